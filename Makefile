@@ -1,0 +1,37 @@
+# Tessary: `make run` starts the program, `make test` runs every test layer.
+# Both install what is missing first (tools/setup.sh).
+
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup build run test test-shell test-web test-e2e bench clean
+
+all: build
+
+setup:
+	@tools/setup.sh
+
+build: setup
+	@cmake -S shell -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/tessary $(ARGS)
+
+test: build
+	@tools/test.sh $(BUILD)
+
+test-shell: build
+	@cd $(BUILD) && ctest --output-on-failure
+
+test-web: setup
+	@node --test $$(find web -name '*.test.js' -not -path '*/vendor/*' | sort)
+
+test-e2e: build
+	@node --test --test-concurrency=1 $$(find tests -name '*.test.js' | sort)
+
+bench: build
+	@node bench/run.mjs
+
+clean:
+	rm -rf $(BUILD)
