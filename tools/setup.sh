@@ -12,7 +12,7 @@ DEBS=(
   nodejs npm
   xvfb xauth webkit2gtk-driver
   chromium
-  unzip zip
+  unzip zip dbus
 )
 
 missing=()

@@ -1,0 +1,310 @@
+#include "commands.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <system_error>
+
+#include "config.hpp"
+#include "folder_listing.hpp"
+#include "folder_zip.hpp"
+#include "links.hpp"
+#include "names.hpp"
+#include "paths.hpp"
+#include "safe_write.hpp"
+#include "stamp.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace tessary {
+
+namespace {
+
+// A refusal the page shows as it stands.
+struct Refusal {
+  std::string message;
+};
+
+const std::set<std::string> later_commands{
+    "fl_choose_books_folder", "fl_move_book", "fl_backups", "fl_trash", "fl_open_window", "fl_set_menu",
+    "fl_fetch_listing", "fl_fetch_image", "fl_update_check", "fl_update_download", "fl_update_restart",
+    "fl_update_failed"};
+
+const json& arg(const Call& call, const char* key) {
+  if (!call.args.is_object() || !call.args.contains(key)) {
+    throw Refusal{"Couldn\u2019t run " + call.name + ": the argument \u201c" + key + "\u201d is missing."};
+  }
+  return call.args.at(key);
+}
+
+[[noreturn]] void wrong_type(const Call& call, const char* key, const char* kind) {
+  throw Refusal{"Couldn\u2019t run " + call.name + ": the argument \u201c" + key + "\u201d must be " + kind + "."};
+}
+
+std::string string_arg(const Call& call, const char* key) {
+  const json& v = arg(call, key);
+  if (!v.is_string()) wrong_type(call, key, "text");
+  return v.get<std::string>();
+}
+
+std::optional<std::string> optional_string_arg(const Call& call, const char* key) {
+  const json& v = arg(call, key);
+  if (v.is_null()) return std::nullopt;
+  if (!v.is_string()) wrong_type(call, key, "text or null");
+  return v.get<std::string>();
+}
+
+double number_arg(const Call& call, const char* key) {
+  const json& v = arg(call, key);
+  if (!v.is_number()) wrong_type(call, key, "a number");
+  double d = v.get<double>();
+  if (!std::isfinite(d)) wrong_type(call, key, "a number");
+  return d;
+}
+
+std::string full_path(const std::string& raw) {
+  auto p = normalise_path(raw);
+  if (!p) throw Refusal{not_full_path_message};
+  return *p;
+}
+
+std::string path_arg(const Call& call, const char* key) { return full_path(string_arg(call, key)); }
+
+void need_read(Files& files, const std::string& path) {
+  if (!files.may_read(path)) throw Refusal{out_of_scope_prefix + path};
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Refusal{"Couldn\u2019t open " + path + ": " + system_error_text(errno)};
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw Refusal{"Couldn\u2019t open " + path + ": " + system_error_text(errno)};
+  return data;
+}
+
+bool visible_ascii(const std::string& s) {
+  for (unsigned char c : s) {
+    if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> header(const Call& call, const std::string& name) {
+  auto it = call.headers.find(name);
+  if (it == call.headers.end()) return std::nullopt;
+  return percent_decode(it->second);
+}
+
+json stamp_json(const std::string& path) {
+  auto stamp = file_stamp(path);
+  return stamp ? json(*stamp) : json(nullptr);
+}
+
+}  // namespace
+
+Reply Reply::json(const nlohmann::json& value) { return Reply{200, "application/json", value.dump()}; }
+Reply Reply::bytes(std::string data) { return Reply{200, "application/octet-stream", std::move(data)}; }
+Reply Reply::error(const std::string& message) { return Reply{400, "text/plain; charset=utf-8", message}; }
+
+double clamp_zoom(double scale) { return scale < 0.5 ? 0.5 : scale > 2.0 ? 2.0 : scale; }
+
+std::optional<std::string> percent_decode(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return out;
+}
+
+Reply Commands::run(const Call& call) {
+  try {
+    const std::string& n = call.name;
+    if (n == "fl_read") return read(call);
+    if (n == "fl_write") return write(call);
+    if (n == "fl_stamp") {
+      std::string path = path_arg(call, "path");
+      need_read(files_, path);
+      return Reply::json(stamp_json(path));
+    }
+    if (n == "fl_exists") {
+      std::string path = path_arg(call, "path");
+      // Outside the scope the page must leave the file alone, so it hears "exists".
+      if (!files_.may_read(path)) return Reply::json(true);
+      std::error_code ec;
+      auto status = fs::symlink_status(path, ec);
+      return Reply::json(!ec && fs::exists(status));
+    }
+    if (n == "fl_new_path") return new_path(call);
+    if (n == "fl_take_opened") return Reply::json(files_.take_opened());
+    if (n == "fl_reveal") {
+      std::string path = path_arg(call, "path");
+      if (!files_.may_read(path) && !is_backup_copy(path) && !is_directory(path)) throw Refusal{"Not a Tessary file"};
+      std::string err = host_.reveal(path);
+      if (!err.empty()) throw Refusal{err};
+      return Reply::json(nullptr);
+    }
+    if (n == "fl_open_link") {
+      std::string url = string_arg(call, "url");
+      if (!is_acceptable_link(url, config::support_mailbox)) throw Refusal{not_a_link_message};
+      std::string err = host_.open_uri(url);
+      if (!err.empty()) throw Refusal{err};
+      return Reply::json(nullptr);
+    }
+    if (n == "fl_pick_open") {
+      auto picked = host_.pick_open(places_.current_folder());
+      if (!picked) return Reply::json(nullptr);
+      json out = json::array();
+      for (const std::string& raw : *picked) {
+        if (auto p = normalise_path(raw)) {
+          files_.choose(*p);
+          out.push_back(*p);
+        }
+      }
+      return Reply::json(out);
+    }
+    if (n == "fl_pick_save") return pick_save(call);
+    if (n == "fl_pick_folder") return pick_folder(call);
+    if (n == "fl_folder") return Reply::json(places_.current_folder());
+    if (n == "fl_books_folder") {
+      auto chosen = places_.chosen_folder();
+      return Reply::json({{"path", places_.current_folder()},
+                          {"default", places_.default_folder()},
+                          {"chosen", chosen ? json(*chosen) : json(nullptr)},
+                          {"reachable", chosen && is_directory(*chosen)}});
+    }
+    if (n == "fl_set_zoom") {
+      host_.set_zoom(call.caller, clamp_zoom(number_arg(call, "scale")));
+      return Reply::json(nullptr);
+    }
+    if (n == "fl_window_title") {
+      host_.set_title(call.caller, string_arg(call, "title"));
+      return Reply::json(nullptr);
+    }
+    if (n == "fl_window_ready") {
+      host_.show_window(call.caller);
+      return Reply::json(nullptr);
+    }
+    if (n == "fl_window_labels") return Reply::json(host_.window_labels());
+    if (n == "fl_focus_window") return Reply::json(host_.focus_window(string_arg(call, "label")));
+    if (n == "fl_close_ready") {
+      CloseAction action = windows_.close_ready(call.caller, host_.window_labels().size(), Clock::now());
+      host_.carry_out(action, call.caller);
+      return Reply::json(nullptr);
+    }
+    if (later_commands.count(n)) throw Refusal{not_yet_message};
+    throw Refusal{"Tessary has no command \u201c" + n + "\u201d."};
+  } catch (const Refusal& r) {
+    return Reply::error(r.message);
+  } catch (const json::exception& e) {
+    return Reply::error(std::string("Couldn\u2019t run ") + call.name + ": " + e.what());
+  }
+}
+
+Reply Commands::read(const Call& call) {
+  std::string path = path_arg(call, "path");
+  need_read(files_, path);
+  if (is_directory(path)) {
+    auto zipped = zip_folder(path);
+    if (auto* err = std::get_if<ZipError>(&zipped)) throw Refusal{err->message};
+    return Reply::bytes(std::move(std::get<std::string>(zipped)));
+  }
+  return Reply::bytes(read_file(path));
+}
+
+Reply Commands::write(const Call& call) {
+  if (!call.body_is_bytes) throw Refusal{"Nothing to save"};
+  auto raw_path = header(call, "x-path");
+  if (!raw_path) throw Refusal{"Couldn\u2019t run fl_write: the header \u201cx-path\u201d is missing."};
+  std::string path = full_path(*raw_path);
+  if (!files_.may_write(path)) throw Refusal{out_of_scope_prefix + path};
+
+  if (auto expect = header(call, "x-expect"); expect && !expect->empty()) {
+    auto current = file_stamp(path);
+    if (current && *current != *expect) throw Refusal{"changed elsewhere:" + *current};
+  }
+  auto written = safe_write(path, call.body);
+  if (auto* err = std::get_if<WriteError>(&written)) throw Refusal{err->message};
+
+  // Backup copies (x-backup, x-limit, x-label) are not kept yet; the headers
+  // are read so that bad values are ignored the same way once they are.
+  if (auto label = header(call, "x-label"); label && !visible_ascii(*label)) label.reset();
+  return Reply::json({{"backup", nullptr}, {"trashed", 0}, {"stamp", stamp_json(path)}});
+}
+
+Reply Commands::new_path(const Call& call) {
+  std::string name = clean_file_name(string_arg(call, "title"));
+  std::string folder = places_.current_folder();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec || !is_directory(folder)) {
+    throw Refusal{"Couldn\u2019t make " + folder + ": " + (ec ? ec.message() : system_error_text(ENOTDIR))};
+  }
+  std::string path = first_free_name(folder, name, "tessary", [](const std::string& candidate) {
+    std::error_code e;
+    return fs::exists(fs::symlink_status(candidate, e));
+  });
+  files_.choose(path);
+  return Reply::json(path);
+}
+
+Reply Commands::pick_save(const Call& call) {
+  std::string name = clean_file_name(string_arg(call, "name"));
+  auto folder_arg = optional_string_arg(call, "folder");
+  std::string ext = extension_of(name);
+  std::string start;
+  if (folder_arg) {
+    if (auto f = normalise_path(*folder_arg); f && is_directory(*f)) start = *f;
+  }
+  if (start.empty()) {
+    start = places_.current_folder();
+    if (ext == "tessary") {
+      std::error_code ec;
+      fs::create_directories(start, ec);
+    }
+  }
+  std::string filter_name = ext == "tessary" ? "Tessary book" : ext;
+  auto chosen = host_.pick_save(name, start, filter_name, ext);
+  if (!chosen) return Reply::json(nullptr);
+  auto path = normalise_path(*chosen);
+  if (!path) return Reply::json(nullptr);
+  if (!ext.empty() && extension_of(*path).empty()) *path += "." + ext;
+  files_.choose(*path);
+  return Reply::json(*path);
+}
+
+Reply Commands::pick_folder(const Call&) {
+  auto chosen = host_.pick_folder(places_.current_folder());
+  if (!chosen) return Reply::json(nullptr);
+  auto folder = normalise_path(*chosen);
+  if (!folder) return Reply::json(nullptr);
+  FolderListing listing = list_folder(*folder);
+  std::vector<std::string> paths;
+  json files = json::array();
+  for (const ListedFile& f : listing.files) {
+    paths.push_back(f.path);
+    files.push_back({{"path", f.path}, {"rel", f.rel}, {"size", f.size}});
+  }
+  files_.add_found(paths);
+  return Reply::json({{"name", listing.name}, {"files", files}, {"other", listing.other}});
+}
+
+}  // namespace tessary
