@@ -1,0 +1,152 @@
+// Runs the real program under a virtual display and drives its page through
+// WebKitWebDriver, with a throw-away home folder.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = resolve(fileURLToPath(new URL('../..', import.meta.url)));
+export const BINARY = process.env.TESSARY_BINARY || join(root, 'build', 'tessary');
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+function freePort() {
+  return new Promise((res, rej) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => res(port));
+    });
+    server.on('error', rej);
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Starts Xvfb on a free display; resolves with its number and a stop function. */
+async function startDisplay() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const display = await new Promise((res, rej) => {
+    let out = '';
+    xvfb.stdout.on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) res(out.trim());
+    });
+    xvfb.on('exit', (code) => rej(new Error(`Xvfb exited with ${code}`)));
+  });
+  return { display: `:${display}`, stop: () => xvfb.kill() };
+}
+
+/**
+ * A test machine: a display, a home folder and a driver. `session(args)`
+ * starts the program with the given command-line arguments.
+ */
+export async function startMachine() {
+  const home = mkdtempSync(join(tmpdir(), 'tessary-home-'));
+  for (const dir of ['.config', '.local/share', '.cache', 'Documents']) mkdirSync(join(home, dir), { recursive: true });
+  const { display, stop: stopDisplay } = await startDisplay();
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_DOCUMENTS_DIR: join(home, 'Documents'),
+    DISPLAY: display,
+    GDK_BACKEND: 'x11',
+    NO_AT_BRIDGE: '1',
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+  };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  delete env.WAYLAND_DISPLAY;
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverLog = '';
+  driver.stderr.on('data', (d) => { driverLog += d; });
+  const base = `http://127.0.0.1:${port}`;
+
+  async function request(method, path, body) {
+    const res = await fetch(base + path, {
+      method,
+      headers: body ? { 'content-type': 'application/json' } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    const data = await res.json();
+    if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(data.value)}`);
+    return data.value;
+  }
+
+  for (let i = 0; ; i++) {
+    try {
+      await request('GET', '/status');
+      break;
+    } catch (err) {
+      if (i > 100) throw new Error('WebKitWebDriver did not start: ' + driverLog);
+      await sleep(100);
+    }
+  }
+
+  async function session(args = []) {
+    const value = await request('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: BINARY, args: ['--automation', ...args] } },
+      },
+    });
+    const id = value.sessionId;
+    const s = {
+      id,
+      /** Runs `body` (a function's source text with `arguments`) in the page. */
+      run: (script, ...args) => request('POST', `/session/${id}/execute/sync`, { script, args }),
+      /** Runs an async function body; its result is what the promise resolves with. */
+      runAsync: (body, ...args) =>
+        request('POST', `/session/${id}/execute/async`, {
+          script: `const done = arguments[arguments.length - 1];
+            (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
+              .then((v) => done({ ok: v }), (e) => done({ error: String(e && e.message || e) }));`,
+          args,
+        }).then((r) => {
+          if (r && 'error' in r) throw new Error(r.error);
+          return r && r.ok;
+        }),
+      title: () => request('GET', `/session/${id}/title`),
+      url: () => request('GET', `/session/${id}/url`),
+      click: async (selector) => {
+        const el = await request('POST', `/session/${id}/element`, { using: 'css selector', value: selector });
+        return request('POST', `/session/${id}/element/${el[ELEMENT]}/click`, {});
+      },
+      type: async (selector, text) => {
+        const el = await request('POST', `/session/${id}/element`, { using: 'css selector', value: selector });
+        return request('POST', `/session/${id}/element/${el[ELEMENT]}/value`, { text });
+      },
+      screenshot: () => request('GET', `/session/${id}/screenshot`).then((b64) => Buffer.from(b64, 'base64')),
+      /** Waits until the page's `condition` (an expression) is truthy. */
+      waitFor: async (condition, ms = 10000) => {
+        const end = Date.now() + ms;
+        for (;;) {
+          const v = await request('POST', `/session/${id}/execute/sync`, { script: `return (${condition});`, args: [] });
+          if (v) return v;
+          if (Date.now() > end) throw new Error(`timed out waiting for ${condition}`);
+          await sleep(100);
+        }
+      },
+      end: () => request('DELETE', `/session/${id}`).catch(() => {}),
+    };
+    await s.waitFor("document.readyState === 'complete' && !!document.getElementById('app').firstElementChild");
+    return s;
+  }
+
+  return {
+    home,
+    env,
+    session,
+    async stop() {
+      driver.kill();
+      stopDisplay();
+      await sleep(200);
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
