@@ -1,0 +1,260 @@
+import '../testing/dom.js';
+import { test, describe, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import JSZip from '../vendor/jszip.js';
+import {
+  packBook, unpackBook, pictureKey, pictureNames, isBookFile, bookFonts,
+  packLibrary, readLibrary, libraryArchiveName,
+} from './package.js';
+import { openBookBytes, openFailureMessage, setOpenSeams, resetOpenSeams, editionFromName } from './open.js';
+
+// Two small real pictures (1×1 PNG, 1×1 GIF) and an SVG.
+const PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+const GIF = 'R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==';
+const SVG = Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>').toString('base64');
+const url = (mime, payload) => `data:${mime};base64,${payload}`;
+
+function zipListing(bytes) {
+  const dir = mkdtempSync(join(tmpdir(), 'tessary-pkg-'));
+  try {
+    const file = join(dir, 'book.tessary');
+    writeFileSync(file, bytes);
+    const names = execFileSync('zipinfo', ['-1', file], { encoding: 'utf8' }).trim().split('\n');
+    const methods = [...execFileSync('zipinfo', ['-v', file], { encoding: 'utf8' }).matchAll(/compression method:\s+(.+)/g)]
+      .map((m) => (m[1].startsWith('none') ? 'stored' : m[1].trim()));
+    return names.map((name, i) => `${name} ${methods[i]}`);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function book(extra = {}) {
+  return {
+    title: 'Salt and Lanterns',
+    author: 'Ines Marlow',
+    elements: [{ id: 'c1', type: 'chapter', title: 'One', html: '<p>The tide came in.</p>' }],
+    ...extra,
+  };
+}
+
+describe('packing', () => {
+  test('a book without pictures or fonts is exactly the header and the record', async () => {
+    const bytes = await packBook(book());
+    assert.deepEqual(zipListing(bytes), ['tessary.json deflated', 'book.json deflated']);
+    const header = JSON.parse(await (await JSZip.loadAsync(bytes)).file('tessary.json').async('string'));
+    assert.equal(header.format, 'tessary');
+    assert.equal(header.version, 1);
+    assert.match(header.savedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+
+  test('a picture used three times is stored once and every place reads it back', async () => {
+    const pic = url('image/png', PNG);
+    const record = book({
+      cover: pic,
+      elements: [
+        { id: 'a', type: 'chapter', html: `<p><img src="${pic}"></p>` },
+        { id: 'b', type: 'chapter', html: `<figure><img src="${pic}"></figure>` },
+      ],
+    });
+    const before = JSON.stringify(record);
+    const bytes = await packBook(record);
+    assert.equal(JSON.stringify(record), before, 'packing leaves the record alone');
+    const key = pictureKey(PNG);
+    assert.deepEqual(zipListing(bytes), [
+      'tessary.json deflated', 'book.json deflated', 'images/ stored', `images/${key}.png stored`,
+    ]);
+    const zip = await JSZip.loadAsync(bytes);
+    assert.ok(!(await zip.file('book.json').async('string')).includes('base64'));
+    assert.deepEqual(await unpackBook(bytes), record);
+  });
+
+  test('keys collide into numbered names; one payload under two types gives two entries', async () => {
+    const a = url('image/png', PNG);
+    const b = url('image/png', GIF); // a different payload labelled PNG
+    // Force the collision through the memo, as a real one would arrive.
+    pictureNames.set(GIF, pictureKey(PNG));
+    try {
+      const record = book({ cover: a, elements: [{ id: 'x', type: 'chapter', html: `<img src="${b}"><img src="${url('image/jpeg', PNG)}">` }] });
+      const bytes = await packBook(record);
+      const key = pictureKey(PNG);
+      assert.deepEqual(zipListing(bytes).slice(3), [
+        // In record order: the chapter's two pictures come before the cover.
+        `images/${key}.png stored`, `images/${key}.jpg stored`, `images/${key}-2.png stored`,
+      ]);
+      assert.deepEqual(await unpackBook(bytes), record);
+    } finally {
+      pictureNames.delete(GIF);
+    }
+  });
+
+  test('SVG pictures are deflated, fonts stored with their list last', async () => {
+    const record = book({ cover: url('image/svg+xml', SVG), fonts: { body: 'user-ab c', head: 'garamond', quote: 'user-ab c' } });
+    const lookup = (id) => (id === 'user-ab c' ? { user: true, name: 'Ab C', cat: 'serif', files: { regular: 'AAEAAA==', italic: 'AAEAAQ==' } } : null);
+    const fonts = bookFonts(record, lookup);
+    assert.equal(fonts.length, 1, 'catalogue fonts and repeats are left out');
+    const bytes = await packBook(record, { fonts });
+    assert.deepEqual(zipListing(bytes), [
+      'tessary.json deflated', 'book.json deflated', 'images/ stored', `images/${pictureKey(SVG)}.svg deflated`,
+      'fonts/ stored', 'fonts/user-ab_c-regular.font stored', 'fonts/user-ab_c-italic.font stored', 'fonts/fonts.json deflated',
+    ]);
+    const back = await unpackBook(bytes);
+    assert.deepEqual(back.userFonts, { 'user-ab c': { name: 'Ab C', cat: 'serif', files: { regular: 'AAEAAA==', italic: 'AAEAAQ==' } } });
+    delete back.userFonts;
+    assert.deepEqual(back, record);
+  });
+
+  test('pictureKey is two FNV-style halves over UTF-16 code units', () => {
+    assert.equal(pictureKey(''), '811c9dc501000193');
+    // One unit by hand: (0x811c9dc5 ^ 0x41) * 0x01000193 and (0x01000193 ^ 0x41) * 0x85ebca6b, mod 2^32.
+    const h1 = Number((BigInt((0x811c9dc5 ^ 0x41) >>> 0) * 0x01000193n) % 2n ** 32n).toString(16).padStart(8, '0');
+    const h2 = Number((BigInt((0x01000193 ^ 0x41) >>> 0) * 0x85ebca6bn) % 2n ** 32n).toString(16).padStart(8, '0');
+    assert.equal(pictureKey('A'), h1 + h2);
+    assert.match(pictureKey(PNG), /^[0-9a-f]{16}$/);
+  });
+
+  test('isBookFile', () => {
+    for (const [name, ok] of [['a.tessary', true], ['A.TESSARY', true], ['x.json', true], ['x.docx', false], ['tessary', false], ['', false]]) {
+      assert.equal(isBookFile(name), ok, name);
+    }
+  });
+});
+
+describe('unpacking bad input', () => {
+  const zipOf = async (files) => {
+    const zip = new JSZip();
+    for (const [name, text] of Object.entries(files)) zip.file(name, text);
+    return zip.generateAsync({ type: 'uint8array' });
+  };
+
+  test('each failure has its message, and the caller words it for the author', async () => {
+    const cases = [
+      ['not a ZIP nor JSON', new TextEncoder().encode('hello there'), /JSON/],
+      ['PK but no archive', new Uint8Array([0x50, 0x4b, 3, 4, 9, 9, 9]), /zip|end of data|signature/i],
+      ['no book.json', await zipOf({ 'tessary.json': '{}' }), /^This \.tessary file has no book in it\.$/],
+      ['book.json not JSON', await zipOf({ 'book.json': '{ broken' }), /JSON/],
+    ];
+    for (const [label, bytes, pattern] of cases) {
+      await assert.rejects(unpackBook(bytes), (err) => pattern.test(err.message), label);
+    }
+    const notJson = await unpackBook(new TextEncoder().encode('{"title":"T"}')).catch((e) => e);
+    assert.deepEqual(notJson, { title: 'T' });
+    assert.equal(openFailureMessage('x.tessary', new SyntaxError('Unexpected token h in JSON')), 'Couldn’t open x.tessary. It isn’t a Tessary book.');
+    assert.equal(openFailureMessage('x.tessary', new Error('This .tessary file has no book in it.')), 'Couldn’t open x.tessary. This .tessary file has no book in it.');
+  });
+
+  test('a missing picture entry leaves its place empty and the book opens', async () => {
+    const bytes = await zipOf({ 'book.json': JSON.stringify({ title: 'T', cover: 'tessary-file:images/0011223344556677.png', elements: [] }) });
+    const back = await unpackBook(bytes);
+    assert.equal(back.cover, '');
+  });
+
+  test('an archive claiming a huge number of entries is refused before it is read', async () => {
+    const bytes = await zipOf({ 'book.json': '{}' });
+    const end = bytes.length - 22;
+    bytes[end + 8] = bytes[end + 10] = 0xff;
+    bytes[end + 9] = bytes[end + 11] = 0xff;
+    await assert.rejects(unpackBook(bytes), /zip/i);
+  });
+});
+
+describe('opening', () => {
+  beforeEach(() => resetOpenSeams());
+
+  test('the older chapters form opens as title page, copyright and one chapter each', async () => {
+    const old = { title: 'Old Book', author: 'A. Writer', copyright: 'Copyright 2019\nAll rights reserved', chapters: [{ title: 'One', html: '<p>a</p>' }, { title: 'Two', html: '<p>b</p>' }] };
+    const opened = await openBookBytes(new TextEncoder().encode(JSON.stringify(old)), '');
+    assert.deepEqual(opened.elements.map((e) => e.type), ['title', 'copyright', 'chapter', 'chapter']);
+    assert.deepEqual(opened.elements.slice(2).map((e) => e.title), ['One', 'Two']);
+    assert.match(opened.id, /^b[0-9a-z]{8}$/);
+    await assert.rejects(openBookBytes(new TextEncoder().encode('{"title":"no elements"}'), ''), /not a book/);
+  });
+
+  test('edition from the file name', () => {
+    for (const [name, subtitle, label] of [
+      ['Salt and Lanterns - Large Print.tessary', '', 'Large Print'],
+      ['salt_largeprint.tessary', '', 'Large Print'],
+      ['Salt (Paperback).tessary', '', 'Paperback'],
+      ['salt-hard-cover.tessary', '', 'Hardcover'],
+      ['Salt.tessary', 'The Hardback Edition', 'Hardcover'],
+      ['Salt print.tessary', '', 'Print'],
+      ['Salt Printing Press.tessary', '', ''],
+    ]) assert.equal(editionFromName(name, subtitle), label, name);
+  });
+
+  test('fonts in the package are installed unless already there; the record keeps none', async () => {
+    const installed = [];
+    setOpenSeams({ hasUserFont: (id) => id === 'user-have', installUserFont: async (id, font) => installed.push([id, font]) });
+    const record = book({ fonts: { body: 'user-new!', head: 'user-have' } });
+    const lookup = (id) => ({ user: true, name: '', cat: 'weird', files: { regular: 'AAEAAA==' } });
+    const bytes = await packBook(record, { fonts: bookFonts(record, lookup) });
+    const opened = await openBookBytes(bytes, 'Salt.tessary');
+    assert.deepEqual(installed, [['user-new', { name: 'Font', cat: 'serif', files: { regular: 'AAEAAA==' } }]]);
+    assert.equal(opened.userFonts, undefined);
+  });
+
+  test('a book already in the library asks first; Keep both numbers the copy', async () => {
+    const library = [
+      { id: 'b1', title: 'Salt and Lanterns', author: 'Ines Marlow', language: 'en', editionLabel: '', words: 900, savedAt: '2026-01-01T00:00:00Z' },
+      { id: 'b2', title: 'Salt and Lanterns (2)', fileName: 'Salt and Lanterns (2)' },
+    ];
+    setOpenSeams({ libraryBooks: () => library });
+    const bytes = await packBook(book({ savedAt: '2026-02-01T00:00:00Z' }));
+    const opening = openBookBytes(bytes, 'Salt.tessary');
+    await new Promise((r) => setTimeout(r, 20));
+    const box = document.querySelector('.dialog');
+    assert.equal(box.querySelector('h2').textContent, 'Already in Your Library');
+    assert.match(box.textContent, /: it is the newer one/);
+    assert.deepEqual([...box.querySelectorAll('button')].map((b) => b.textContent),
+      ['Open the one in the Library', 'Replace it with this file', 'Keep both']);
+    box.querySelectorAll('button')[2].click();
+    const opened = await opening;
+    assert.equal(opened.fileName, 'Salt and Lanterns (3)');
+    assert.notEqual(opened.id, 'b1');
+  });
+
+  test('Replace keeps the old text as a version and takes its id and series', async () => {
+    const versions = [];
+    setOpenSeams({
+      libraryBooks: () => [{ id: 'b1', title: 'Salt and Lanterns', author: 'ines marlow ', savedAt: '2026-02-01T00:00:30Z' }],
+      loadLibraryBook: async () => ({ ...book(), id: 'b1', seriesName: 'Tides', seriesNumber: '2' }),
+      keepVersion: async (old, reason) => versions.push([old.id, reason]),
+    });
+    const opening = openBookBytes(await packBook(book({ savedAt: '2026-02-01T00:00:00Z' })), 'Salt.tessary');
+    await new Promise((r) => setTimeout(r, 20));
+    assert.match(document.querySelector('.dialog').textContent, /: the same time as the Library’s copy/);
+    document.querySelectorAll('.dialog button')[1].click();
+    const opened = await opening;
+    assert.equal(opened.id, 'b1');
+    assert.equal(opened.seriesName, 'Tides');
+    assert.deepEqual(versions, [['b1', 'Before importing a new copy']]);
+  });
+});
+
+describe('library archive', () => {
+  test('one stored package per book, named from the book, and the profiles', async () => {
+    const books = [
+      book(),
+      book({ editionLabel: 'Large Print' }),
+      book({ language: 'de' }),
+      book(),
+      book({ title: 'Gone', deleted: true }),
+    ];
+    const bytes = await packLibrary(books, [{ id: 'p1', name: 'Ines Marlow' }]);
+    assert.deepEqual(zipListing(bytes), [
+      'Salt-and-Lanterns.tessary stored',
+      'Salt-and-Lanterns-Large-Print.tessary stored',
+      'Salt-and-Lanterns-de.tessary stored',
+      'Salt-and-Lanterns-2.tessary stored',
+      'Tessary authors.json stored',
+    ]);
+    const back = await readLibrary(bytes);
+    assert.deepEqual(back.profiles, [{ id: 'p1', name: 'Ines Marlow' }]);
+    assert.equal(back.books.length, 4);
+    assert.deepEqual(await unpackBook(back.books[1].bytes), books[1]);
+    assert.equal(libraryArchiveName(new Date('2026-12-13T23:59:00Z')), 'Tessary-Library-2026-12-13.zip');
+  });
+});
