@@ -2,6 +2,7 @@
 // file of its own, and the user fonts the book's design uses.
 import JSZip from '../vendor/jszip.js';
 import { slug } from './text.js';
+import { base64ToBytes, bytesToBase64 } from './base64.js';
 
 export const BOOK_FILE_VERSION = 1;
 
@@ -27,6 +28,32 @@ const MAX_ENTRIES = 65535;
 
 /** Payload → key, for the page's life: a picture saved every few seconds is hashed once. */
 export const pictureNames = new Map();
+
+// Payload → the picture as a stored ZIP entry with its checksum, kept from
+// one save to the next so a large picture is decoded and checksummed once.
+// The entry comes from JSZip's own reader (its internal compressed-object
+// field, JSZip 3.10); when that is not there the bytes are passed instead.
+let storedPictures = new Map();
+
+/** Forgets the picture memos (for measuring a first save). */
+export function clearPictureMemos() {
+  pictureNames.clear();
+  pictureSplits = new Map();
+  storedPictures = new Map();
+}
+
+async function storedEntry(payload) {
+  const known = storedPictures.get(payload);
+  if (known) return known;
+  const bytes = base64ToBytes(payload);
+  const single = new JSZip();
+  single.file('p', bytes, { binary: true, ...STORE });
+  const read = await JSZip.loadAsync(await single.generateAsync({ type: 'uint8array', compression: 'STORE' }));
+  const data = read.files.p && read.files.p._data;
+  const entry = data && typeof data.crc32 === 'number' && data.compressedSize === bytes.length ? data : bytes;
+  storedPictures.set(payload, entry);
+  return entry;
+}
 
 /**
  * The 16-digit key of a picture, from its base64 payload text: two 32-bit
@@ -82,25 +109,90 @@ function fontEntryName(id, variant) {
   return `fonts/${id}-${variant}.font`.replace(/[^A-Za-z0-9_./-]/g, '_');
 }
 
+const PICTURE_START = 'data:image/';
+
+// Text with pictures → its pieces: literal text at even places, the
+// pictures ([extension, payload]) between. Kept from one save to the next,
+// since a chapter's text is mostly unchanged and scanning large pictures
+// again would cost more than the rest of a save.
+let pictureSplits = new Map();
+let splitsInUse = new Map();
+
+function splitPictures(text) {
+  let parts = pictureSplits.get(text);
+  if (!parts) {
+    parts = [];
+    let last = 0;
+    for (const match of text.matchAll(PICTURE_RE)) {
+      parts.push(text.slice(last, match.index), [PICTURE_EXT[match[1]], match[2]]);
+      last = match.index + match[0].length;
+    }
+    parts.push(text.slice(last));
+  }
+  splitsInUse.set(text, parts);
+  return parts;
+}
+
+// Replaces every picture data URL in one string, left to right; `name`
+// gives each payload its entry name.
+function replacePictures(text, name) {
+  if (text.indexOf(PICTURE_START) < 0) return text;
+  const parts = splitPictures(text);
+  if (parts.length === 1) return text;
+  let out = parts[0];
+  for (let i = 1; i < parts.length; i += 2) out += FILE_REF + name(parts[i][0], parts[i][1]) + parts[i + 1];
+  return out;
+}
+
+// The record with picture data URLs replaced, in the order the serialised
+// record would meet them (keys in JSON order, arrays in order). Walking the
+// values is much faster than scanning the whole serialised text, which is
+// mostly picture payloads; no data URL can span two JSON strings.
+function withoutPictures(value, name) {
+  if (typeof value === 'string') return replacePictures(value, name);
+  if (Array.isArray(value)) return value.map((item) => (item === undefined || typeof item === 'function' ? null : withoutPictures(item, name)));
+  if (value && typeof value === 'object') {
+    if (typeof value.toJSON === 'function') return withoutPictures(value.toJSON(), name);
+    const out = {};
+    for (const key of Object.keys(value)) {
+      const item = value[key];
+      if (item === undefined || typeof item === 'function' || typeof item === 'symbol') continue;
+      out[replacePictures(key, name)] = withoutPictures(item, name);
+    }
+    return out;
+  }
+  return value;
+}
+
 /** Packs a book record into package bytes. The record is not changed. */
 export async function packBook(book, { fonts = bookFonts(book) } = {}) {
   const zip = new JSZip();
   const byName = new Map(); // entry name → payload, in order of first occurrence
-  const json = JSON.stringify(book).replace(PICTURE_RE, (_, mime, payload) => {
-    const ext = PICTURE_EXT[mime];
+  const name = (ext, payload) => {
     const key = keyOf(payload);
-    let name = `images/${key}.${ext}`;
-    for (let n = 2; byName.has(name) && byName.get(name) !== payload; n++) name = `images/${key}-${n}.${ext}`;
-    byName.set(name, payload);
-    return FILE_REF + name;
-  });
+    let entry = `images/${key}.${ext}`;
+    for (let n = 2; byName.has(entry) && byName.get(entry) !== payload; n++) entry = `images/${key}-${n}.${ext}`;
+    byName.set(entry, payload);
+    return entry;
+  };
+  splitsInUse = new Map();
+  const json = JSON.stringify(withoutPictures(book, name));
+  pictureSplits = splitsInUse;
 
   const header = { format: 'tessary', version: BOOK_FILE_VERSION, savedAt: new Date().toISOString() };
   zip.file('tessary.json', JSON.stringify(header, null, 2), DEFLATE);
   zip.file('book.json', json, DEFLATE);
   if (byName.size) zip.file('images/', null, { dir: true });
-  for (const [name, payload] of byName) {
-    zip.file(name, payload, { base64: true, createFolders: false, ...(name.endsWith('.svg') ? DEFLATE : STORE) });
+  const previous = storedPictures;
+  storedPictures = new Map();
+  for (const [entry, payload] of byName) {
+    if (entry.endsWith('.svg')) {
+      zip.file(entry, base64ToBytes(payload), { binary: true, createFolders: false, ...DEFLATE });
+      continue;
+    }
+    const known = previous.get(payload);
+    if (known) storedPictures.set(payload, known);
+    zip.file(entry, await storedEntry(payload), { binary: true, createFolders: false, ...STORE });
   }
 
   const list = {};
@@ -108,10 +200,10 @@ export async function packBook(book, { fonts = bookFonts(book) } = {}) {
     const files = {};
     for (const variant of Object.keys(font.files)) {
       if (!font.files[variant]) continue;
-      const name = fontEntryName(font.id, variant);
+      const entry = fontEntryName(font.id, variant);
       if (!Object.keys(list).length && !Object.keys(files).length) zip.file('fonts/', null, { dir: true });
-      zip.file(name, font.files[variant], { base64: true, createFolders: false, ...STORE });
-      files[variant] = name;
+      zip.file(entry, base64ToBytes(font.files[variant]), { binary: true, createFolders: false, ...STORE });
+      files[variant] = entry;
     }
     if (Object.keys(files).length) list[font.id] = { name: font.name, cat: font.cat, files };
   }
@@ -164,7 +256,7 @@ export async function unpackBook(data) {
     if (urls.has(name)) continue;
     const entry = zip.file(name);
     const mime = PICTURE_MIME[name.slice(name.lastIndexOf('.') + 1)];
-    urls.set(name, entry ? `data:${mime};base64,${await entry.async('base64')}` : '');
+    urls.set(name, entry ? `data:${mime};base64,${bytesToBase64(await entry.async('uint8array'))}` : '');
   }
   const record = JSON.parse(text.replace(FILE_REF_RE, (_, name) => urls.get(name)));
 
@@ -177,7 +269,7 @@ export async function unpackBook(data) {
       const files = {};
       for (const [variant, name] of Object.entries(font.files || {})) {
         const entry = typeof name === 'string' && zip.file(name);
-        if (entry) files[variant] = await entry.async('base64');
+        if (entry) files[variant] = bytesToBase64(await entry.async('uint8array'));
       }
       userFonts[id] = { name: font.name, cat: font.cat, files };
     }

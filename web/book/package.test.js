@@ -72,6 +72,23 @@ describe('packing', () => {
     assert.deepEqual(await unpackBook(bytes), record);
   });
 
+  test('a later save reuses its stored pictures and still writes a sound archive', async () => {
+    const record = book({ cover: url('image/png', PNG), elements: [{ id: 'g', type: 'chapter', html: `<img src="${url('image/gif', GIF)}">` }] });
+    const first = await packBook(record);
+    record.title = 'Salt and Lanterns, Again';
+    const second = await packBook(record);
+    const dir = mkdtempSync(join(tmpdir(), 'tessary-pkg-'));
+    try {
+      writeFileSync(join(dir, 'again.tessary'), second);
+      // unzip checks every entry's checksum against its bytes.
+      assert.match(execFileSync('unzip', ['-t', join(dir, 'again.tessary')], { encoding: 'utf8' }), /No errors detected/);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+    assert.deepEqual(zipListing(second), zipListing(first));
+    assert.deepEqual(await unpackBook(second), record);
+  });
+
   test('keys collide into numbered names; one payload under two types gives two entries', async () => {
     const a = url('image/png', PNG);
     const b = url('image/png', GIF); // a different payload labelled PNG

@@ -1,0 +1,11 @@
+// Runs the benchmarks and prints one line per figure.
+import { benchPackage } from './package.bench.js';
+import { benchBridge } from './bridge.bench.js';
+
+const only = process.argv[2];
+const BENCHES = { package: benchPackage, bridge: benchBridge };
+for (const [name, bench] of Object.entries(BENCHES)) {
+  if (only && only !== name) continue;
+  console.log(`== ${name}`);
+  for (const line of await bench()) console.log('  ' + line);
+}
