@@ -1,9 +1,10 @@
 // Runs the benchmarks and prints one line per figure.
 import { benchPackage } from './package.bench.js';
 import { benchBridge } from './bridge.bench.js';
+import { benchMarkup } from './markup.bench.js';
 
 const only = process.argv[2];
-const BENCHES = { package: benchPackage, bridge: benchBridge };
+const BENCHES = { package: benchPackage, markup: benchMarkup, bridge: benchBridge };
 for (const [name, bench] of Object.entries(BENCHES)) {
   if (only && only !== name) continue;
   console.log(`== ${name}`);
