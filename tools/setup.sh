@@ -9,7 +9,6 @@ DEBS=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev zlib1g-dev
   libgtest-dev googletest
-  nodejs npm
   xvfb xauth webkit2gtk-driver
   chromium
   unzip zip dbus
@@ -21,6 +20,10 @@ for pkg in "${DEBS[@]}"; do
     missing+=("$pkg")
   fi
 done
+# Node.js may come from elsewhere than Debian; only install it when absent.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi

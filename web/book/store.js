@@ -118,6 +118,38 @@ export async function idb(store, mode, fn) {
   });
 }
 
+/**
+ * Like `idb`, over several stores in one transaction: `fn(tx)` gets the
+ * transaction and may chain requests; resolves on completion with the
+ * result of the request `fn` returned (or its plain result, or, when that is
+ * a function, what the function returns after completion).
+ */
+export async function idbTx(stores, mode, fn) {
+  const db = await openDb();
+  return new Promise((resolve, reject) => {
+    let tx;
+    let value;
+    try {
+      tx = db.transaction(stores, mode);
+    } catch (err) {
+      reject(err);
+      return;
+    }
+    tx.oncomplete = () => {
+      if (typeof value === 'function') resolve(value());
+      else resolve(isRequest(value) ? value.result : value);
+    };
+    tx.onerror = () => reject(tx.error || new Error('The page store couldn’t be used.'));
+    tx.onabort = () => reject(tx.error || new Error('Saving to the page store was stopped.'));
+    try {
+      value = fn(tx);
+    } catch (err) {
+      try { tx.abort(); } catch { /* already ending */ }
+      reject(err);
+    }
+  });
+}
+
 /** The value under `key` in `store`, or undefined. */
 export function idbGet(store, key) {
   return idb(store, 'readonly', (s) => s.get(key));
