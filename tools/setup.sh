@@ -11,7 +11,7 @@ DEBS=(
   libgtest-dev googletest
   xvfb xauth webkit2gtk-driver
   chromium
-  unzip zip dbus
+  unzip zip dbus python3
 )
 
 missing=()

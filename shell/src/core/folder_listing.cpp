@@ -42,7 +42,8 @@ struct Walker {
     out.files.push_back({path.string(), fs::relative(path, root).generic_string(), size});
   }
 
-  void walk(const fs::path& folder, int depth) {
+  // `level`: how far `folder` lies below the picked one (0 for itself).
+  void walk(const fs::path& folder, int level) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       const fs::path& path = it->path();
@@ -55,7 +56,7 @@ struct Walker {
       const std::string ext = extension_of(path.string());
       if (it->is_directory(ec)) {
         if (ext == "scriv" || ext == "vellum") add(path, total_size(path));
-        else if (depth < listing_max_depth) walk(path, depth + 1);
+        else if (level + 1 <= listing_max_depth) walk(path, level + 1);
         else ++out.other;
       } else if (it->is_regular_file(ec) && listed_extensions.count(ext)) {
         add(path, it->file_size(ec));
@@ -71,7 +72,7 @@ struct Walker {
 FolderListing list_folder(const std::string& folder) {
   Walker w{fs::path(folder), {}};
   w.out.name = fs::path(folder).filename().string();
-  w.walk(w.root, 1);
+  w.walk(w.root, 0);
   std::sort(w.out.files.begin(), w.out.files.end(),
             [](const ListedFile& a, const ListedFile& b) { return a.rel < b.rel; });
   return w.out;

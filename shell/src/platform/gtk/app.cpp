@@ -10,6 +10,7 @@
 
 #include "../../core/config.hpp"
 #include "../../core/links.hpp"
+#include "../../core/page_files.hpp"
 #include "../../core/paths.hpp"
 #include "../../core/startup_args.hpp"
 #include "bridge_script.hpp"
@@ -243,35 +244,27 @@ void App::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
 }
 
 void App::serve_file(WebKitURISchemeRequest* request, const std::string& path) {
-  std::string rel = path == "/" || path.empty() ? std::string("/") + config::page_entry : path;
-  bool bad = rel.find('\0') != std::string::npos || rel.find('\\') != std::string::npos;
-  for (const auto& part : fs::path(rel)) bad = bad || part == "..";
-  if (!bad) {
-    std::error_code ec;
-    fs::path root = fs::canonical(web_root_, ec);
-    fs::path file = fs::canonical(fs::path(web_root_) / fs::path(rel).relative_path(), ec);
-    // The resolved file must still be inside the page folder (no link escapes).
-    if (!ec && fs::is_regular_file(file) && file.string().rfind(root.string() + "/", 0) == 0) {
-      GFile* gfile = g_file_new_for_path(file.c_str());
-      GFileInputStream* stream = g_file_read(gfile, nullptr, nullptr);
-      g_object_unref(gfile);
-      if (stream) {
-        gint64 size = static_cast<gint64>(fs::file_size(file, ec));
-        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(G_INPUT_STREAM(stream), ec ? -1 : size);
-        const char* type = mime_type_for(file.string());
-        webkit_uri_scheme_response_set_content_type(response, type);
-        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        soup_message_headers_append(headers, "Content-Type", type);
-        soup_message_headers_append(headers, "Cache-Control", "no-cache");
-        webkit_uri_scheme_response_set_http_headers(response, headers);
-        webkit_uri_scheme_request_finish_with_response(request, response);
-        g_object_unref(response);
-        g_object_unref(stream);
-        return;
-      }
-    }
+  auto file = page_file(web_root_, path);
+  GFile* gfile = file ? g_file_new_for_path(file->c_str()) : nullptr;
+  GFileInputStream* stream = gfile ? g_file_read(gfile, nullptr, nullptr) : nullptr;
+  if (gfile) g_object_unref(gfile);
+  if (!stream) {
+    finish(request, 404, "text/plain; charset=utf-8", "Not found");
+    return;
   }
-  finish(request, 404, "text/plain; charset=utf-8", "Not found");
+  std::error_code ec;
+  auto size = fs::file_size(*file, ec);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(G_INPUT_STREAM(stream), ec ? -1 : static_cast<gint64>(size));
+  const char* type = mime_type_for(*file);
+  webkit_uri_scheme_response_set_content_type(response, type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type);
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
 }
 
 // Commands are answered only for our own page in our own web views, from
