@@ -79,10 +79,15 @@ void need_read(Files& files, const std::string& path) {
 }
 
 std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw Refusal{"Couldn\u2019t open " + path + ": " + system_error_text(errno)};
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Refusal{"Couldn\u2019t open " + path + ": " + system_error_text(errno)};
+  // One allocation of the file's size, then one read.
+  std::streamoff size = in.tellg();
+  std::string data(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  in.seekg(0);
+  if (size > 0 && !in.read(data.data(), size)) {
+    throw Refusal{"Couldn\u2019t open " + path + ": " + system_error_text(errno)};
+  }
   return data;
 }
 

@@ -66,9 +66,11 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& cont
   g_bytes_unref(bytes);
 }
 
-std::string read_stream(GInputStream* stream) {
+std::string read_stream(GInputStream* stream, size_t expected) {
   std::string out;
   if (!stream) return out;
+  // Knowing the length up front saves growing (and copying) a large body.
+  if (expected > 0 && expected <= (size_t{1} << 32)) out.reserve(expected);
   char buffer[1 << 16];
   for (;;) {
     gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
@@ -294,13 +296,17 @@ void App::serve_command(WebKitURISchemeRequest* request, const std::string& name
   call.caller = find_window(webkit_uri_scheme_request_get_web_view(request))->label;
   auto type = call.headers.find("content-type");
   call.body_is_bytes = type != call.headers.end() && starts_with(type->second, "application/octet-stream");
+  size_t expected = 0;
+  if (auto length = call.headers.find("content-length"); length != call.headers.end()) {
+    expected = static_cast<size_t>(g_ascii_strtoull(length->second.c_str(), nullptr, 10));
+  }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);  // ours to unref
   g_object_ref(request);
 
   // Disk and dialog work runs off the main thread; the answer is finished
   // back on it.
-  std::thread([this, request, body, call = std::move(call)]() mutable {
-    call.body = read_stream(body);
+  std::thread([this, request, body, expected, call = std::move(call)]() mutable {
+    call.body = read_stream(body, expected);
     if (body) g_object_unref(body);
     Reply reply;
     if (!call.body_is_bytes) {
