@@ -12,6 +12,7 @@ DEBS=(
   xvfb xauth webkit2gtk-driver
   chromium
   unzip zip dbus python3
+  fonts-opendyslexic scowl
 )
 
 missing=()
@@ -40,3 +41,7 @@ fi
 if [ ! -f web/vendor/versions.json ] || [ package-lock.json -nt web/vendor/versions.json ]; then
   node tools/vendor.mjs
 fi
+
+# Page assets (print and screen fonts, hyphenation, emoji, word lists, the
+# Google Fonts catalogue), built when missing or when their recipe changed.
+node tools/assets/build.mjs --if-needed
