@@ -46,7 +46,7 @@ test('a book named on the command line opens, and its file round-trips through S
     await s.type('.dialog-field', 'The Lighthouse Recipe, Revised');
     await s.click('.dialog button.primary');
     await s.click('[data-act="save"]');
-    await s.waitFor("document.getElementById('toast')?.textContent === 'Saved Lighthouse.tessary'");
+    await s.waitFor("document.querySelector('#toast .toast-text')?.textContent === 'Saved “Lighthouse.tessary”, with a backup copy'");
 
     const onDisk = await unpackBook(readFileSync(bookPath));
     const inPage = await pageBook(s);
@@ -54,8 +54,10 @@ test('a book named on the command line opens, and its file round-trips through S
     assert.deepEqual(onDisk, inPage);
     assert.ok(!existsSync(join(machine.home, 'Desktop', '.Lighthouse.tessary.saving')));
 
-    // Someone else changes the file; the next save must not overwrite it.
-    const theirs = { ...onDisk, title: 'Changed on Another Computer' };
+    // Someone else saves the file on another computer; the next save must
+    // not overwrite it: the newer file is opened, and this computer's copy
+    // is kept in the version history.
+    const theirs = { ...onDisk, title: 'Changed on Another Computer', savedAt: onDisk.savedAt + 5000 };
     writeFileSync(bookPath, await packBook(theirs));
     const later = new Date(Date.now() + 5000);
     utimesSync(bookPath, later, later);
@@ -65,9 +67,13 @@ test('a book named on the command line opens, and its file round-trips through S
     await s.type('.dialog-field', 'Mine');
     await s.click('.dialog button.primary');
     await s.click('[data-act="save"]');
-    await s.waitFor("document.querySelector('.dialog h2')?.textContent === 'Changed Elsewhere'");
+    await s.waitFor("document.querySelector('.dialog h2')?.textContent === 'Opened the Newer Copy'");
     assert.equal((await unpackBook(readFileSync(bookPath))).title, 'Changed on Another Computer');
-    assert.equal((await pageBook(s)).title, 'Mine');
+    assert.equal((await pageBook(s)).title, 'Changed on Another Computer');
+    const kept = await s.runAsync(
+      "const m = await import('./book/versions.js'); return (await m.versionsOf(arguments[0])).map((v) => [v.reason, v.title]);",
+      inPage.id);
+    assert.ok(kept.some(([reason, title]) => reason === 'This computer’s copy, before the newer file was opened' && title === 'Mine'));
   } finally {
     await s.end();
   }

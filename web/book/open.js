@@ -70,6 +70,11 @@ async function installFonts(userFonts) {
   }
 }
 
+/** Installs the user fonts a package carried (`userFonts` of an unpacked record) that are missing. */
+export function installBookFonts(userFonts) {
+  return installFonts(userFonts);
+}
+
 const key = (v) => String(v || '').trim().toLowerCase();
 
 function sameBookIn(record) {

@@ -177,21 +177,44 @@ export function idbKeys(store) {
 
 // ——— Books ———
 
+/** A `savedAt` (milliseconds, or an older ISO date text) as milliseconds; 0 when there is none. */
+export function savedTime(value) {
+  if (typeof value === 'number') return Number.isFinite(value) ? value : 0;
+  if (typeof value === 'string' && value) {
+    const n = Number(value);
+    if (Number.isFinite(n)) return n;
+    const t = Date.parse(value);
+    return Number.isFinite(t) ? t : 0;
+  }
+  return 0;
+}
+
 /** The stored record of a book (parsed), or null. */
 export async function loadStoredBook(id) {
   const text = await idbGet('books', id);
   if (text == null) return null;
-  return typeof text === 'string' ? JSON.parse(text) : text;
+  const record = typeof text === 'string' ? JSON.parse(text) : text;
+  return record && typeof record === 'object' && !Array.isArray(record) ? record : null;
+}
+
+/** The JSON text a book is stored as: the whole record without the quick copy's marker. */
+export function bookJSON(book) {
+  if (book && 'quickBase' in book) {
+    const { quickBase, ...rest } = book;
+    return JSON.stringify(rest);
+  }
+  return JSON.stringify(book);
 }
 
 /** Stores the whole record of a book as JSON text under its id. */
-export function storeBookRecord(book, json = JSON.stringify(book)) {
+export function storeBookRecord(book, json = bookJSON(book)) {
   return idbPut('books', json, book.id);
 }
 
 /**
  * Moves a legacy entry under the key "current" to the key of its own id
- * (given one when it has none), once. Resolves with the id moved to, or null.
+ * (given one when it has none), once. A copy already stored under that id
+ * stays when it is at least as new. Resolves with the id moved to, or null.
  */
 export async function moveLegacyCurrent() {
   const text = await idbGet('books', 'current');
@@ -202,34 +225,29 @@ export async function moveLegacyCurrent() {
   } catch {
     record = null;
   }
-  if (!record || typeof record !== 'object') {
-    await idbDel('books', 'current');
+  if (!record || typeof record !== 'object' || Array.isArray(record)) {
+    // Not a book at all: nothing to keep under an id of its own.
     return null;
   }
   if (!record.id || typeof record.id !== 'string' || record.id === 'current') record.id = 'b' + uid();
   const id = record.id;
-  const db = await openDb();
   // Both steps in one transaction, so a failure leaves the legacy entry as it was.
-  await new Promise((resolve, reject) => {
-    const tx = db.transaction('books', 'readwrite');
+  await idbTx('books', 'readwrite', (tx) => {
     const store = tx.objectStore('books');
     const existing = store.get(id);
     existing.onsuccess = () => {
-      // A copy already under its id stays when it is newer.
-      const have = existing.result;
       let keep = false;
-      if (have != null) {
+      if (existing.result != null) {
         try {
-          const h = typeof have === 'string' ? JSON.parse(have) : have;
-          keep = String(h.savedAt || '') >= String(record.savedAt || '');
-        } catch { keep = false; }
+          const have = typeof existing.result === 'string' ? JSON.parse(existing.result) : existing.result;
+          keep = savedTime(have && have.savedAt) >= savedTime(record.savedAt);
+        } catch {
+          keep = false;
+        }
       }
-      if (!keep) store.put(JSON.stringify(record), id);
+      if (!keep) store.put(bookJSON(record), id);
       store.delete('current');
     };
-    tx.oncomplete = () => resolve();
-    tx.onerror = () => reject(tx.error);
-    tx.onabort = () => reject(tx.error || new Error('Moving the book was stopped.'));
   });
   return id;
 }
@@ -308,11 +326,11 @@ export function localDel(key) {
  * seen. When it does not fit, the quick copy is removed (the store copy alone
  * is kept) and the result is false.
  */
-export function writeQuickCopy(book, quickBase, now = new Date().toISOString()) {
+export function writeQuickCopy(book, quickBase, now = Date.now()) {
   if (!book) return false;
   let json;
   try {
-    json = JSON.stringify({ ...book, savedAt: now, quickBase: quickBase || book.savedAt || '' });
+    json = JSON.stringify({ ...book, savedAt: now, quickBase: savedTime(quickBase) || savedTime(book.savedAt) });
   } catch {
     return false;
   }
@@ -367,6 +385,8 @@ function bookChannel() {
   try {
     if (typeof globalThis.BroadcastChannel === 'function') {
       channel = new globalThis.BroadcastChannel(CHANNEL_NAME);
+      // (Node's channel would keep a test process alive; browsers have no unref.)
+      if (typeof channel.unref === 'function') channel.unref();
       channel.onmessage = (event) => {
         const data = event && event.data;
         if (!data || typeof data !== 'object' || typeof data.id !== 'string') return;
@@ -381,11 +401,15 @@ function bookChannel() {
   return channel;
 }
 
-/** Tells other windows that a book was saved to the store. */
-export function broadcastSaved(id, savedAt) {
+/**
+ * Tells other windows that a book was saved to the store. `replaced` marks a
+ * copy that replaced the book wholesale (a newer file was adopted), which
+ * other windows take even when its `savedAt` is not later than theirs.
+ */
+export function broadcastSaved(id, savedAt, replaced = false) {
   try {
     const ch = bookChannel();
-    if (ch) ch.postMessage({ id, savedAt });
+    if (ch) ch.postMessage(replaced ? { id, savedAt, replaced: true } : { id, savedAt });
   } catch { /* nobody to tell */ }
 }
 

@@ -1,11 +1,14 @@
 // The book screen until the editor and the library exist: the open book's
-// title, author and elements, with Open, Save and Save As.
+// title, author, save state and elements, with Open, Rename, Save and Save
+// As; a banner when saving failed.
 import { esc } from '../book/text.js';
 import { TYPES } from '../book/types.js';
 import { fillTitle } from '../book/record.js';
-import { state, onBookChange, setBook } from '../state.js';
+import { state, onBookChange } from '../state.js';
+import { inShell } from './shell.js';
 import { askText } from '../look/dialogs.js';
-import { deskOpen, deskSave } from './files.js';
+import { deskOpen, deskSaveNow, deskSaveAs, deskSave, deskPaths } from './files.js';
+import { persist, saveNow, getSaveState, onSaveState } from './saving.js';
 
 function elementRow(el, i, book) {
   const type = TYPES[el.type];
@@ -15,8 +18,44 @@ function elementRow(el, i, book) {
     `<span class="element-type">${esc(label)}</span><span class="element-title">${esc(title)}</span></li>`;
 }
 
+/** The title-bar status of the open book: { text, tip }. */
+export function saveStatus(book = state.book, { state: now } = getSaveState()) {
+  if (!book) return { text: '', tip: '' };
+  const path = deskPaths[book.id];
+  if (now === 'saving') return { text: 'Saving…', tip: '' };
+  if (now === 'edited') return { text: 'Edited', tip: 'Tessary saves your changes in a moment.' };
+  if (now === 'failed') return { text: 'Not saved', tip: getSaveState().detail };
+  if (inShell() && !path) {
+    return {
+      text: 'Not saved to a file yet',
+      tip: 'Tessary keeps this book in its Library. Choose File › Save to save it as a file as well.',
+    };
+  }
+  return { text: 'Saved ✓', tip: path ? `Saved in ${path}` : 'Saved in this browser' };
+}
+
+/** Shows the save state in the title bar and the banner (without redrawing the rest). */
+export function renderSaveState(root = document.getElementById('app')) {
+  if (!root) return;
+  const status = saveStatus();
+  const el = root.querySelector('#save-state');
+  if (el) {
+    el.textContent = status.text;
+    el.title = status.tip;
+    el.dataset.state = getSaveState().state;
+  }
+  const banner = root.querySelector('#save-banner');
+  if (banner) {
+    const { state: now, detail } = getSaveState();
+    banner.hidden = now !== 'failed' || !state.book;
+    const text = banner.querySelector('.save-banner-text');
+    if (text) text.textContent = now === 'failed' ? detail : '';
+  }
+}
+
 /** Draws the screen for the open book (or the empty screen). */
 export function renderDesk(root = document.getElementById('app')) {
+  if (!root) return;
   const book = state.book;
   document.title = book ? `${book.title || 'Untitled'} — Tessary` : 'Tessary';
   if (!book) {
@@ -28,7 +67,8 @@ export function renderDesk(root = document.getElementById('app')) {
   } else {
     root.innerHTML = `<header class="bar">
         <div class="bar-title"><h1 id="book-title">${esc(book.title || 'Untitled')}</h1>
-          <span class="byline">${esc(book.author || '')}</span></div>
+          <span class="byline">${esc(book.author || '')}</span>
+          <span id="save-state" class="save-state" role="status"></span></div>
         <div class="bar-actions">
           <button type="button" data-act="open">Open…</button>
           <button type="button" data-act="rename">Rename…</button>
@@ -36,6 +76,11 @@ export function renderDesk(root = document.getElementById('app')) {
           <button type="button" class="primary" data-act="save">Save</button>
         </div>
       </header>
+      <div id="save-banner" class="save-banner" role="alert" hidden>
+        <span class="save-banner-text"></span>
+        <button type="button" data-act="save-as">Save As…</button>
+        <button type="button" data-act="retry">Retry</button>
+      </div>
       <main class="book">
         <ol class="elements" aria-label="Elements">${(book.elements || []).map((el, i) => elementRow(el, i, book)).join('')}</ol>
       </main>`;
@@ -49,18 +94,28 @@ export function renderDesk(root = document.getElementById('app')) {
       renderDesk(root);
     });
   });
+  renderSaveState(root);
 }
 
 const ACTIONS = {
   open: () => deskOpen(),
-  save: () => deskSave(),
-  'save-as': () => deskSave(state.book, { saveAs: true }),
+  save: () => deskSaveNow(),
+  'save-as': () => deskSaveAs(),
+  retry: async () => {
+    const book = state.book;
+    if (!book) return;
+    await saveNow();
+    if (inShell() && deskPaths[book.id]) await deskSave('save');
+  },
   rename: async () => {
-    const title = await askText('Book Title', 'The title of the book, as readers see it.', { value: state.book.title || '', ok: 'Rename' });
-    if (title === null) return;
-    state.book.title = title.trim();
-    setBook(state.book, state.selected);
+    const book = state.book;
+    const title = await askText('Book Title', 'The title of the book, as readers see it.', { value: book.title || '', ok: 'Rename' });
+    if (title === null || state.book !== book) return;
+    book.title = title.trim();
+    persist();
+    renderDesk();
   },
 };
 
 onBookChange(() => renderDesk());
+onSaveState(() => renderSaveState());

@@ -1,0 +1,498 @@
+// Saving the working copy and writing book files (Part 2.3), over fake
+// IndexedDB, a fake shell over a temporary folder and fake timers.
+import '../testing/dom.js';
+import { fakeShell, stampOf } from '../testing/fake-shell.js';
+import { test, describe, beforeEach, afterEach, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, rmSync, readdirSync, mkdirSync, writeFileSync, readFileSync } from 'node:fs';
+import {
+  T0, settle, advance, freshPage, endPage, bookRecord, writeBookFile, readBookFile, tempPath,
+  dialogText, closeDialogs, touchFile,
+} from '../testing/desk-kit.js';
+import { state } from '../state.js';
+import { persist } from '../book/seams.js';
+import {
+  idbGet, idbAll, loadStoredBook, readQuickCopy, resetStoreForTests, startStore, storeBookRecord, writeQuickCopy, CHANNEL_NAME,
+} from '../book/store.js';
+import { versionsOf } from '../book/versions.js';
+import { getSaveState, showBook, saveOnLeaving, restoreOpenBook, REASON_CLOSED_TAB, REASON_TAB, SAVE_FAILED } from './saving.js';
+import {
+  deskPaths, deskOpenPath, deskSave, deskSaveNow, deskSaveAs, deskTakeOpened, checkBookFile, checkOnFocus,
+  deskOfferFile, knownStamp, REASON_FILE, dirtyBooks,
+} from './files.js';
+import { setDeskHooks } from './hooks.js';
+import { closeThisWindow } from './boot.js';
+
+beforeEach(() => freshPage());
+afterEach(() => {
+  endPage();
+  closeDialogs();
+});
+after(() => fakeShell.cleanUp());
+
+const writes = () => fakeShell.callsOf('fl_write');
+const storedTitle = async (id) => ((await loadStoredBook(id)) || {}).title;
+
+/** Puts a book file in the folder and opens it as the author would. */
+async function openFromFile(record = bookRecord(), name = 'Salt.tessary') {
+  const path = tempPath(name);
+  await writeBookFile(path, record);
+  const opened = deskOpenPath(path);
+  await settle();
+  const book = await opened;
+  await settle();
+  fakeShell.calls = [];
+  return { path, book };
+}
+
+/** An edit through the page: the title changes and `persist` is called. */
+function edit(title) {
+  state.book.title = title;
+  persist();
+}
+
+describe('the working copy', () => {
+  test('is stored 400 ms after the last edit, with a new savedAt, a saved mark, the quick copy and a broadcast', async () => {
+    await showBook(bookRecord({ title: 'Untitled' }));
+    await settle();
+    const heard = [];
+    const other = new BroadcastChannel(CHANNEL_NAME);
+    other.onmessage = (e) => heard.push(e.data);
+    try {
+      edit('First');
+      assert.equal(getSaveState().state, 'edited');
+      await advance(300);
+      edit('Second');
+      await advance(399);
+      assert.equal(await storedTitle(state.book.id), undefined, 'each edit restarts the 400 ms');
+      await advance(1);
+      assert.equal(await storedTitle(state.book.id), 'Second');
+      assert.equal(getSaveState().state, 'saved');
+      const stored = await loadStoredBook(state.book.id);
+      assert.equal(stored.savedAt, T0 + 700);
+      assert.equal(await idbGet('meta', 'saved:' + state.book.id), stored.savedAt);
+      assert.equal(readQuickCopy().title, 'Second');
+      assert.equal(readQuickCopy().quickBase, stored.savedAt);
+      assert.equal(localStorage.getItem('ombry-in-db'), '1');
+      assert.ok(!('quickBase' in stored));
+      await settle();
+      assert.deepEqual(heard.at(-1), { id: state.book.id, savedAt: stored.savedAt });
+    } finally {
+      other.close();
+    }
+  });
+});
+
+describe('the book file', () => {
+  test('is written about 2 s after the working copy, with the last stamp seen', async () => {
+    const { path, book } = await openFromFile();
+    const before = await knownStamp(book.id);
+    assert.ok(before && before.stamp);
+    edit('Salt and Lanterns, Revised');
+    await advance(400);
+    assert.equal(await storedTitle(book.id), 'Salt and Lanterns, Revised');
+    await advance(1900);
+    assert.equal(writes().length, 0, 'no write before 2 s');
+    await advance(100);
+    assert.equal(writes().length, 1);
+    const { headers } = writes()[0];
+    assert.equal(headers['x-path'], path);
+    assert.equal(headers['x-expect'], before.stamp);
+    assert.equal(headers['x-backup'], 'auto');
+    assert.equal(headers['x-limit'], '50');
+    assert.equal((await readBookFile(path)).title, 'Salt and Lanterns, Revised');
+    const after = await knownStamp(book.id);
+    assert.notEqual(after.stamp, before.stamp);
+    assert.equal(after.savedAt, state.book.savedAt);
+    assert.equal(getSaveState().state, 'saved');
+  });
+
+  test('editing on and on writes the working copy and the file only after pauses, one write at a time', async () => {
+    const { path } = await openFromFile();
+    let release;
+    fakeShell.writeGate = () => new Promise((resolve) => { release = resolve; });
+    for (let i = 0; i < 10; i++) {
+      edit(`Draft ${i}`);
+      await advance(200);
+    }
+    assert.equal(fakeShell.callsOf('fl_write').length, 0);
+    await advance(2400);
+    assert.equal(fakeShell.writesInFlight, 1);
+    // More edits and a Save while the first write hangs: still one at a time.
+    edit('Draft 10');
+    const saving = deskSave('save');
+    await advance(3000);
+    assert.equal(fakeShell.maxWritesInFlight, 1);
+    fakeShell.writeGate = null;
+    release();
+    await settle();
+    assert.equal(await saving, true);
+    assert.equal(fakeShell.maxWritesInFlight, 1);
+    assert.equal((await readBookFile(path)).title, 'Draft 10');
+    assert.equal(writes().at(-1).headers['x-backup'], 'save');
+  });
+
+  test('an untitled book never gets a file on its own; File › Save asks where', async () => {
+    await showBook(bookRecord({ id: 'bnew00001', title: 'Untitled', savedAt: undefined }));
+    edit('untitled');
+    await advance(10000);
+    assert.equal(fakeShell.callsOf('fl_new_path').length, 0);
+    assert.equal(writes().length, 0);
+    assert.ok(!existsSync(fakeShell.booksFolder));
+    assert.equal(await storedTitle('bnew00001'), 'untitled', 'it is kept in the library');
+
+    const chosen = tempPath('Chosen.tessary');
+    fakeShell.pickSave.push(chosen);
+    assert.equal(await deskSaveNow(), true);
+    assert.equal(fakeShell.callsOf('fl_pick_save').length, 1);
+    assert.deepEqual(fakeShell.callsOf('fl_pick_save')[0].args, { name: 'untitled.tessary', folder: null });
+    assert.equal((await readBookFile(chosen)).title, 'untitled');
+    assert.equal(deskPaths.bnew00001, chosen);
+    assert.match(document.getElementById('toast').textContent, /^Saved “Chosen.tessary”. From now on Tessary saves it there by itself./);
+  });
+
+  test('a titled new book gets a file in the books folder by itself, announced once', async () => {
+    await showBook(bookRecord({ id: 'bnew00002', title: 'Harbour Lights', savedAt: undefined }));
+    edit('Harbour Lights');
+    await advance(2400);
+    assert.deepEqual(fakeShell.callsOf('fl_new_path').map((c) => c.args), [{ title: 'Harbour Lights' }]);
+    const path = deskPaths.bnew00002;
+    assert.equal(path, `${fakeShell.booksFolder}/Harbour Lights.tessary`);
+    assert.equal((await readBookFile(path)).title, 'Harbour Lights');
+    assert.equal(writes()[0].headers['x-expect'], '');
+    assert.deepEqual(await idbGet('meta', 'deskPaths'), { bnew00002: path });
+    await advance(400);
+    const where = fakeShell.booksFolder.split('/').filter(Boolean).slice(-2).join(' › ');
+    assert.equal(document.querySelector('#toast .toast-text').textContent,
+      `Saved as “Harbour Lights.tessary” in ${where}. Tessary saves it there by itself as you work.`);
+  });
+
+  test('a newer file changed elsewhere is adopted, and this computer’s copy becomes a version', async () => {
+    const { path, book } = await openFromFile();
+    // Another computer saves a newer copy through a cloud folder.
+    const theirs = { ...(await readBookFile(path)), title: 'Their Title', savedAt: T0 + 5000 };
+    await writeBookFile(path, theirs);
+    edit('My Title');
+    state.book.elements[0].html = '<p>My own new sentence.</p>';
+    persist();
+    await advance(2400);
+    assert.equal(state.book.title, 'Their Title');
+    assert.equal(state.book.id, book.id);
+    assert.equal((await readBookFile(path)).title, 'Their Title', 'the newer file is not overwritten');
+    assert.equal(await storedTitle(book.id), 'Their Title');
+    const versions = await versionsOf(book.id);
+    const mine = versions.find((v) => v.reason === REASON_FILE);
+    assert.ok(mine, 'this computer’s copy is kept');
+    assert.equal(mine.title, 'My Title');
+    const json = JSON.parse(await idbGet('versionData', mine.id));
+    assert.equal(json.elements[0].html, '<p>My own new sentence.</p>');
+    assert.match(dialogText(), /Opened the Newer Copy/);
+    assert.match(dialogText(), /“Their Title” was changed in its file since this computer last saved it/);
+    assert.equal(getSaveState().state, 'saved');
+    // Nothing more is written over their file by itself.
+    await advance(5000);
+    assert.equal((await readBookFile(path)).title, 'Their Title');
+    // The next edit writes on top of their copy, with its stamp.
+    edit('Their Title, Continued');
+    await advance(2400);
+    assert.equal((await readBookFile(path)).title, 'Their Title, Continued');
+  });
+
+  test('a change of the file’s metadata only retries the write once', async () => {
+    const { path, book } = await openFromFile();
+    touchFile(path); // a sync tool touched it; the book inside is the same
+    edit('After the Touch');
+    await advance(2400);
+    assert.equal(writes().length, 2, 'one refused write and one retry');
+    assert.equal((await readBookFile(path)).title, 'After the Touch');
+    assert.equal(state.book.title, 'After the Touch');
+    assert.equal(dialogText(), '');
+    assert.equal((await versionsOf(book.id)).filter((v) => v.reason === REASON_FILE).length, 0);
+
+    // Only once: when the retry is refused too, the file is adopted and
+    // this computer's copy kept, rather than trying again and again.
+    fakeShell.calls = [];
+    touchFile(path);
+    let n = 0;
+    fakeShell.writeGate = async () => {
+      if (++n === 2) touchFile(path);
+    };
+    edit('Mine Again');
+    await advance(2400);
+    assert.equal(writes().length, 2);
+    assert.equal((await readBookFile(path)).title, 'After the Touch');
+    assert.equal(state.book.title, 'After the Touch');
+    const kept = (await versionsOf(book.id)).filter((v) => v.reason === REASON_FILE);
+    assert.deepEqual(kept.map((v) => v.title), ['Mine Again']);
+  });
+
+  test('a deleted file is noticed: the path is forgotten and the book stays in the library', async () => {
+    const { path, book } = await openFromFile();
+    rmSync(path);
+    edit('Still Here');
+    await advance(2400);
+    assert.equal(fakeShell.callsOf('fl_exists').length, 1);
+    assert.equal(writes().length, 0);
+    assert.ok(!existsSync(path), 'the file is not recreated');
+    assert.equal(deskPaths[book.id], undefined);
+    assert.equal(state.book.fileGone, true);
+    const stored = await loadStoredBook(book.id);
+    assert.equal(stored.title, 'Still Here');
+    assert.equal(stored.fileGone, true);
+    assert.equal(getSaveState().state, 'saved');
+    await advance(10000);
+    assert.ok(!existsSync(path));
+    assert.equal(fakeShell.callsOf('fl_new_path').length, 0);
+    // File › Save now asks where.
+    fakeShell.pickSave.push(null);
+    await deskSaveNow();
+    assert.equal(fakeShell.callsOf('fl_pick_save').length, 1);
+  });
+
+  test('a write that fails shows "failed" with the reason, and the book stays in the store', async () => {
+    const { book } = await openFromFile();
+    fakeShell.fail('fl_write', 'Couldn’t save /x: No space left on device');
+    edit('Unwritten');
+    await advance(2400);
+    assert.equal(getSaveState().state, 'failed');
+    assert.equal(getSaveState().detail,
+      'Tessary couldn’t write “Unwritten” to its file (Couldn’t save /x: No space left on device). Your book is still kept inside Tessary.');
+    assert.equal(await storedTitle(book.id), 'Unwritten');
+    // The next write clears it.
+    edit('Written');
+    await advance(2400);
+    assert.equal(getSaveState().state, 'saved');
+  });
+
+  test('Save writes at once with a backup copy and says so', async () => {
+    const { path } = await openFromFile();
+    edit('Saved by Hand');
+    assert.equal(await deskSaveNow(), true);
+    assert.equal(writes().length, 1);
+    assert.equal(writes()[0].headers['x-backup'], 'save');
+    assert.equal((await readBookFile(path)).title, 'Saved by Hand');
+    assert.equal(document.querySelector('#toast .toast-text').textContent, 'Saved “Salt.tessary”, with a backup copy');
+    assert.ok(document.querySelector('#toast .toast-action'));
+  });
+
+  test('Save As moves the book to the chosen file, clears fileGone, and later saves go there', async () => {
+    const { path, book } = await openFromFile();
+    const other = tempPath('Elsewhere/Copy.tessary');
+    fakeShell.pickSave.push(other);
+    state.book.fileGone = true;
+    assert.equal(await deskSaveAs(), true);
+    assert.deepEqual(fakeShell.callsOf('fl_pick_save')[0].args, { name: 'Salt and Lanterns.tessary', folder: fakeShell.dir });
+    assert.equal(deskPaths[book.id], other);
+    assert.equal(state.book.fileGone, undefined);
+    edit('Moved');
+    await advance(2400);
+    assert.equal((await readBookFile(other)).title, 'Moved');
+    assert.equal((await readBookFile(path)).title, 'Salt and Lanterns');
+  });
+
+  test('a save that reaches neither the store nor the quick copy is a failed save', async () => {
+    await showBook(bookRecord());
+    await resetStoreForTests({ open() { throw new Error('The disk is full'); } });
+    await startStore();
+    const proto = Object.getPrototypeOf(localStorage);
+    const setItem = proto.setItem;
+    proto.setItem = function () { throw new Error('QuotaExceededError'); };
+    try {
+      edit('Nowhere');
+      await advance(400);
+      assert.equal(getSaveState().state, 'failed');
+      assert.equal(getSaveState().detail, SAVE_FAILED);
+    } finally {
+      proto.setItem = setItem;
+    }
+    // The quick copy alone is a save.
+    edit('Quick Only');
+    await advance(400);
+    assert.equal(getSaveState().state, 'saved');
+    assert.equal(readQuickCopy().title, 'Quick Only');
+    assert.equal(localStorage.getItem('ombry-in-db'), '0');
+  });
+});
+
+describe('opening', () => {
+  test('the same file twice gives one book', async () => {
+    const path = tempPath('Twice.tessary');
+    await writeBookFile(path, bookRecord({ id: undefined }));
+    const first = await deskOpenPath(path);
+    await settle();
+    const second = await deskOpenPath(path);
+    await settle();
+    assert.equal(second.id, first.id);
+    assert.equal((await idbAll('books')).length, 1);
+    assert.deepEqual(Object.values(deskPaths), [path]);
+    // One "Opened" version, not two (savedAt is left out of the signature).
+    const opened = (await versionsOf(first.id)).filter((v) => v.reason === 'Opened');
+    assert.equal(opened.length, 1);
+  });
+
+  test('a known file that is newer than the stored copy is taken when opened again', async () => {
+    const { path, book } = await openFromFile();
+    const theirs = { ...(await readBookFile(path)), title: 'Newer on Disk', savedAt: T0 + 60000 };
+    await writeBookFile(path, theirs);
+    await deskOpenPath(path);
+    await settle();
+    assert.equal(state.book.title, 'Newer on Disk');
+    assert.equal(state.book.id, book.id);
+    assert.equal(await storedTitle(book.id), 'Newer on Disk');
+    assert.equal(document.querySelector('#toast .toast-text').textContent, 'Opened the newer copy in Salt.tessary');
+    assert.equal((await knownStamp(book.id)).savedAt, T0 + 60000);
+  });
+
+  test('files named on the command line open; a backup copy is not recorded; a JSON file is told to be saved', async () => {
+    const main = tempPath('Main.tessary');
+    await writeBookFile(main, bookRecord({ id: undefined, title: 'Main Book' }));
+    fakeShell.opened = [main];
+    await deskTakeOpened();
+    await settle();
+    assert.equal(state.book.title, 'Main Book');
+    assert.equal(deskPaths[state.book.id], main);
+
+    const backup = tempPath('Tessary Backups/Main/Main 2026-03-10.tessary');
+    mkdirSync(tempPath('Tessary Backups/Main'), { recursive: true });
+    await writeBookFile(backup, bookRecord({ id: undefined, title: 'From a Backup' }));
+    const fromBackup = await deskOpenPath(backup);
+    await settle();
+    assert.equal(deskPaths[fromBackup.id], undefined);
+    assert.match(document.querySelector('#toast .toast-text').textContent, /^Opened the backup copy from Main 2026-03-10.tessary. Choose File ▸ Save As…/);
+
+    const json = tempPath('Old.json');
+    writeFileSync(json, JSON.stringify(bookRecord({ id: undefined, title: 'Old JSON' })));
+    const fromJson = await deskOpenPath(json);
+    await settle();
+    assert.equal(deskPaths[fromJson.id], undefined);
+    assert.equal(document.querySelector('#toast .toast-text').textContent, 'Opened Old.json. Choose File › Save to save it as a .tessary book.');
+  });
+
+  test('a file that is not a book says so', async () => {
+    const path = tempPath('Broken.tessary');
+    writeFileSync(path, 'not a zip at all');
+    assert.equal(await deskOpenPath(path), null);
+    assert.equal(document.querySelector('#toast .toast-text').textContent, 'Couldn’t open Broken.tessary. It isn’t a Tessary book.');
+  });
+
+  test('the window hook can take a path to a new window', async () => {
+    const path = tempPath('Elsewhere.tessary');
+    await writeBookFile(path, bookRecord({ id: undefined }));
+    const handed = [];
+    setDeskHooks({ openPathInWindow: (p) => { handed.push(p); return true; } });
+    assert.equal(await deskOpenPath(path), null);
+    assert.deepEqual(handed, [path]);
+    assert.equal(state.book, null);
+  });
+});
+
+describe('checking the file', () => {
+  test('at boot a newer file is adopted; on focus only after 15 s', async () => {
+    const { path, book } = await openFromFile();
+    await writeBookFile(path, { ...(await readBookFile(path)), title: 'Changed Overnight', savedAt: T0 + 1000 });
+    assert.equal(await checkOnFocus(), false, 'checked less than 15 s ago');
+    await advance(15001);
+    const adopted = checkOnFocus();
+    await settle();
+    assert.equal(await adopted, true);
+    assert.equal(state.book.title, 'Changed Overnight');
+    const kept = (await versionsOf(book.id)).filter((v) => v.reason === REASON_FILE);
+    assert.equal(kept.length, 1, 'the copy it replaced is kept');
+    assert.equal(kept[0].title, 'Salt and Lanterns');
+  });
+
+  test('a file that is only touched becomes the known stamp', async () => {
+    const { path, book } = await openFromFile();
+    touchFile(path);
+    assert.equal(await checkBookFile(), false);
+    assert.equal((await knownStamp(book.id)).stamp, stampOf(path));
+    assert.equal(state.book.title, 'Salt and Lanterns');
+  });
+});
+
+describe('leaving and starting again', () => {
+  test('hiding the page saves at once, quick copy first', async () => {
+    await showBook(bookRecord());
+    edit('Before Leaving');
+    saveOnLeaving();
+    assert.equal(readQuickCopy().title, 'Before Leaving', 'the quick copy is written at once');
+    await settle();
+    assert.equal(await storedTitle('bsalt0001'), 'Before Leaving');
+  });
+
+  test('the quick copy wins at start-up when the store missed its changes', async () => {
+    await showBook(bookRecord());
+    edit('Stored');
+    await advance(400);
+    // The page is closed with a change only the quick copy got.
+    state.book.title = 'Only in the Quick Copy';
+    writeQuickCopy(state.book, state.book.savedAt);
+    const record = await restoreOpenBook();
+    assert.equal(record.title, 'Only in the Quick Copy');
+    assert.equal(await storedTitle('bsalt0001'), 'Only in the Quick Copy');
+    assert.equal(record.quickBase, undefined);
+  });
+
+  test('a quick copy overtaken by a newer store copy is kept as a version', async () => {
+    await showBook(bookRecord());
+    edit('Quick');
+    await advance(400);
+    const quick = readQuickCopy();
+    quick.title = 'Closed Tab Changes';
+    localStorage.setItem('ombry-project-v3', JSON.stringify(quick));
+    // Another window saves later.
+    const newer = { ...(await loadStoredBook('bsalt0001')), title: 'Other Window', savedAt: quick.quickBase + 5000 };
+    await storeBookRecord(newer);
+    const record = await restoreOpenBook();
+    assert.equal(record.title, 'Other Window');
+    const kept = (await versionsOf('bsalt0001')).find((v) => v.reason === REASON_CLOSED_TAB);
+    assert.equal(kept.title, 'Closed Tab Changes');
+  });
+
+  test('a newer copy saved by another window is loaded; unsaved changes become a version', async () => {
+    await showBook(bookRecord());
+    edit('Mine');
+    await advance(400);
+    const other = new BroadcastChannel(CHANNEL_NAME);
+    try {
+      const newer = { ...(await loadStoredBook('bsalt0001')), title: 'From the Other Window', savedAt: Date.now() + 1000 };
+      await storeBookRecord(newer);
+      edit('Mine, Unsaved');
+      other.postMessage({ id: 'bsalt0001', savedAt: newer.savedAt });
+      await settle();
+      await settle();
+      assert.equal(state.book.title, 'From the Other Window');
+      const kept = (await versionsOf('bsalt0001')).find((v) => v.reason === REASON_TAB);
+      assert.equal(kept.title, 'Mine, Unsaved');
+      assert.match(dialogText(), /was changed in another window after this one opened it/);
+    } finally {
+      other.close();
+    }
+  });
+
+  test('closing saves and writes with the reason "close", then answers the shell', async () => {
+    const { path } = await openFromFile();
+    edit('Closing Time');
+    await closeThisWindow();
+    assert.equal(writes().at(-1).headers['x-backup'], 'close');
+    assert.equal((await readBookFile(path)).title, 'Closing Time');
+    assert.equal(fakeShell.closeReady, 1);
+    assert.deepEqual(dirtyBooks(), []);
+  });
+});
+
+describe('exports', () => {
+  test('an export is written without a backup where the author chooses, and the folder is remembered', async () => {
+    const { book } = await openFromFile();
+    const out = tempPath('Exports/Salt.epub');
+    fakeShell.pickSave.push(out);
+    assert.equal(await deskOfferFile('Salt.epub', new Uint8Array([1, 2, 3])), out);
+    assert.equal(writes()[0].headers['x-backup'], 'none');
+    assert.deepEqual([...readFileSync(out)], [1, 2, 3]);
+    assert.equal(JSON.parse(localStorage.getItem('tessary-export-folders'))[book.id], tempPath('Exports'));
+    fakeShell.pickSave.push(null);
+    await deskOfferFile('Salt.pdf', new Uint8Array([4]));
+    assert.deepEqual(fakeShell.callsOf('fl_pick_save')[1].args, { name: 'Salt.pdf', folder: tempPath('Exports') });
+    assert.ok(readdirSync(tempPath('Exports')).length === 1);
+  });
+});
