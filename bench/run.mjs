@@ -2,9 +2,10 @@
 import { benchPackage } from './package.bench.js';
 import { benchBridge } from './bridge.bench.js';
 import { benchMarkup } from './markup.bench.js';
+import { benchRender } from './render.bench.js';
 
 const only = process.argv[2];
-const BENCHES = { package: benchPackage, markup: benchMarkup, bridge: benchBridge };
+const BENCHES = { package: benchPackage, markup: benchMarkup, render: benchRender, bridge: benchBridge };
 for (const [name, bench] of Object.entries(BENCHES)) {
   if (only && only !== name) continue;
   console.log(`== ${name}`);

@@ -1,0 +1,63 @@
+// Rendering the whole generated book to HTML in headless Chromium: the
+// preview's sections and the EPUB writer's pages, each a full pass with a
+// new render context (numbering and note index included). Texts are read
+// into blocks once and kept; one figure reads every text afresh, as after
+// changes all through the book.
+import { generateBook } from './generate-book.js';
+import { openPage } from '../tests/browser/harness.js';
+
+export async function benchRender({ runs = 7 } = {}) {
+  const book = generateBook();
+  const { page, close, errors } = await openPage();
+  try {
+    const result = await page.evaluate(async ({ book, runs }) => {
+      const { renderContext } = await import('/render/context.js');
+      const { previewParts, renderElements } = await import('/render/preview.js');
+      const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+      const names = new Map();
+      const img = (src) => {
+        if (!names.has(src)) names.set(src, `images/img-${names.size + 1}.png`);
+        return names.get(src);
+      };
+      const href = (el) => `${el.id}.xhtml`;
+      const preview = () => previewParts(renderContext({ book, platform: 'kindle', preview: true, ornament: 'data:image/svg+xml;utf8,x' }));
+      const epub = () => renderElements(renderContext({ book, platform: 'kobo', img, ornament: 'images/ornament.svg', picturePagesApart: true }), href);
+      let t = performance.now();
+      const parts = preview();
+      const first = performance.now() - t;
+      const previewTimes = [];
+      const epubTimes = [];
+      let chars = 0;
+      for (let i = 0; i < runs; i++) {
+        t = performance.now();
+        chars = preview().reduce((n, p) => n + p.html.length, 0);
+        previewTimes.push(performance.now() - t);
+        t = performance.now();
+        epub();
+        epubTimes.push(performance.now() - t);
+      }
+      // Every text changed (a comment added, which reads as nothing), so none is kept.
+      // Texts arrive in one piece, as from a file or the editor: the joined
+      // strings are made flat before the clock starts.
+      const fresh = [];
+      for (let i = 0; i < runs; i++) {
+        const changed = { ...book, elements: book.elements.map((el) => ({ ...el, html: `${el.html}<!--${i}-->` })) };
+        for (const el of changed.elements) el.html.charCodeAt(el.html.length >> 1);
+        t = performance.now();
+        previewParts(renderContext({ book: changed, platform: 'kindle', preview: true, ornament: 'data:image/svg+xml;utf8,x' }));
+        fresh.push(performance.now() - t);
+      }
+      return { parts: parts.length, chars, first, preview: median(previewTimes), epub: median(epubTimes), fresh: median(fresh) };
+    }, { book, runs });
+    if (errors.length) throw new Error(errors.join('\n'));
+    return [
+      `book: ${book.elements.length} elements, ${Object.keys(book.notes).length} notes, ${result.parts} preview sections, ${(result.chars / 1048576).toFixed(1)} MB of HTML`,
+      `preview sections, first pass: ${result.first.toFixed(0)} ms`,
+      `preview sections: median ${result.preview.toFixed(0)} ms per pass (aim: under 250 ms)`,
+      `preview sections, every text read afresh: median ${result.fresh.toFixed(0)} ms per pass (aim: under 250 ms)`,
+      `EPUB pages (pictures as files): median ${result.epub.toFixed(0)} ms per pass (aim: under 250 ms)`,
+    ];
+  } finally {
+    await close();
+  }
+}

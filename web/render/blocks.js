@@ -1,0 +1,62 @@
+// Element text read into blocks once: the preview renders the whole book
+// again after every edit, and reading a chapter's pictures is the slow part.
+import { toBlocks } from '../book/markup.js';
+
+// Texts kept, counted by entries and by characters: an edited chapter
+// leaves its earlier versions here until they are pushed out, least
+// recently read first.
+const MAX_ENTRIES = 2000;
+const MAX_CHARS = 48 * 1024 * 1024;
+const memo = new Map();
+let chars = 0;
+
+// A picture's data inside an `img`: the browser's parser takes several
+// milliseconds per megabyte of attribute, so long data is lifted out before
+// the text is parsed and put back into the blocks after. Only data that
+// reads the same parsed or not, and that the block reader would accept, is
+// lifted (no entities, quotes, brackets, white space, backslashes or
+// backticks); the stand-in keeps the picture's type for the reader's check.
+const PICTURE_DATA = /(<img\b[^>]*?\ssrc=")(data:image\/[^",]*,)([^"'<>&\s\\`\u0000]{2048,})"/g;
+// Stand-ins name this page's run, so no real picture can pass for one.
+const RUN = Math.random().toString(36).slice(2, 10);
+const STAND_IN = new RegExp(`^data:image/[^,]*,lifted-${RUN}-(\\d+)$`);
+
+function readBlocks(html) {
+  if (!html.includes('<img')) return toBlocks(html);
+  const lifted = [];
+  const light = html.replace(PICTURE_DATA, (all, before, head, data) => {
+    lifted.push(head + data);
+    return `${before}${head}lifted-${RUN}-${lifted.length - 1}"`;
+  });
+  const blocks = toBlocks(light);
+  if (!lifted.length) return blocks;
+  for (const block of blocks) {
+    const m = block.type === 'image' ? STAND_IN.exec(block.src) : null;
+    if (m) block.src = lifted[Number(m[1])];
+  }
+  return blocks;
+}
+
+/**
+ * The blocks of a text (`toBlocks`), read once and kept while the text is
+ * in use: the most recently read texts, up to 2000 of them and 48 million
+ * characters. The blocks are shared: callers must not change them.
+ */
+export function blocksOf(html) {
+  const key = String(html ?? '');
+  let blocks = memo.get(key);
+  if (blocks) {
+    memo.delete(key);
+    memo.set(key, blocks);
+    return blocks;
+  }
+  blocks = readBlocks(key);
+  memo.set(key, blocks);
+  chars += key.length;
+  while (memo.size > MAX_ENTRIES || chars > MAX_CHARS) {
+    const [oldest] = memo.keys();
+    memo.delete(oldest);
+    chars -= oldest.length;
+  }
+  return blocks;
+}

@@ -1,0 +1,97 @@
+import '../testing/dom.js';
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { noteFormats, noteIndex, noteRestart } from './notes.js';
+import { renderContext } from './context.js';
+import { elementHTML } from './element.js';
+import { DEFAULT_STYLE } from './style-seam.js';
+
+const ref = (id) => `<sup class="noteref" data-note="${id}"></sup>`;
+const epubHref = (el) => `${el.id}.xhtml`;
+
+test('note formats and restarts', () => {
+  assert.deepEqual(noteFormats({}), { end: '1', foot: '*' });
+  assert.deepEqual(noteFormats({ noteFormats: { end: 'i', foot: 'x' } }), { end: 'i', foot: '*' });
+  assert.deepEqual(noteRestart({}), { end: 'chapter', foot: 'page' });
+  assert.deepEqual(noteRestart({ noteFormats: { foot: 'a' } }), { end: 'chapter', foot: 'chapter' });
+  assert.deepEqual(noteRestart({ noteRestart: { end: 'book', foot: 'odd' }, noteFormats: { foot: '1' } }), { end: 'book', foot: 'chapter' });
+});
+
+test('the note index numbers notes by kind through the book', () => {
+  const book = {
+    notes: {
+      f1: { kind: 'foot', html: '' }, f2: { kind: 'foot', html: '' }, f3: { kind: 'foot', html: '' },
+      e1: { kind: 'end', html: '' }, e2: { kind: 'end', html: '' }, e3: { kind: 'end', html: '' },
+    },
+    elements: [
+      { type: 'chapter', html: `<p>a${ref('f1')} b${ref('e1')} c${ref('f2')} again${ref('f1')} gone${ref('zz')}</p>` },
+      { type: 'toc', html: ref('f3') },
+      { type: 'chapter', html: `<p data-x="1">x<sup data-note="e2" class="noteref">9</sup> <del class="tc" data-tc="a">${ref('e3')}</del>${ref('f3')}${ref('e1')}</p>` },
+    ],
+  };
+  const summary = (index) => [...index].map(([id, e]) => `${id}:${e.kind}${e.n}${e.marker}@${e.el}`).join(' ');
+  assert.equal(summary(noteIndex(book)), 'f1:foot1*@0 e1:end11@0 f2:foot2†@0 e2:end11@2 f3:foot1*@2');
+  book.noteRestart = { end: 'book', foot: 'book' };
+  book.noteFormats = { end: 'a', foot: 'i' };
+  assert.equal(summary(noteIndex(book)), 'f1:foot1i@0 e1:end1a@0 f2:foot2ii@0 e2:end2b@2 f3:foot3iii@2');
+});
+
+function book(extra = []) {
+  return {
+    title: 'B', language: 'en', opts: {},
+    notes: { f1: { kind: 'foot', html: '<p>Foot <em>one</em>.</p><p>Second line.</p>' }, e1: { kind: 'end', html: '<p>End one.</p>' }, e2: { kind: 'end', html: '' } },
+    elements: [
+      { id: 'c1', type: 'chapter', title: '', html: `<p>A${ref('f1')} B${ref('e1')} again${ref('f1')} gone${ref('nope')}</p>` },
+      { id: 'c2', type: 'chapter', title: 'Second', html: `<p>C${ref('e2')} D${ref('f1')}</p>` },
+      ...extra,
+    ],
+  };
+}
+const render = (b, i, href = epubHref, options = {}) => {
+  const ctx = renderContext({ book: b, style: { ...DEFAULT_STYLE, opener: 'none' }, ...options });
+  return elementHTML(b.elements[i], i, ctx.numbers[i], ctx, href);
+};
+
+test('endnotes without an Endnotes page are written at the end of their chapter', () => {
+  const html = render(book(), 0);
+  assert.equal(html,
+    '<header class="chapter-head"><p class="chapter-number" role="heading" aria-level="1" aria-label="Chapter 1">1</p></header><div class="text">'
+    + '<p class="first">A<sup class="noteref-wrap"><a class="noteref" epub:type="noteref" role="doc-noteref" id="nref-f1" href="#note-f1">*</a></sup>'
+    + ' B<sup class="noteref-wrap"><a class="noteref" epub:type="noteref" role="doc-noteref" id="nref-e1" href="#note-e1">1</a></sup> again gone</p>\n'
+    + '<hr class="notes-rule"/>\n'
+    + '<section class="chapter-endnotes" epub:type="endnotes" role="doc-endnotes"><p class="notes-label">Notes</p>'
+    + '<div class="endnote" id="note-e1" epub:type="endnote"><p><a class="note-back" href="#nref-e1">1.</a> End one.</p></div></section>\n'
+    + '<div class="chapter-footnotes"><aside class="footnote" id="note-f1" epub:type="footnote" role="doc-footnote">'
+    + '<p><a class="note-back" href="#nref-f1">*</a> Foot <em>one</em>.<br/>Second line.</p></aside></div></div>');
+  // a note marked first in another chapter links there and is not written again
+  const second = render(book(), 1);
+  assert.match(second, /D<sup class="noteref-wrap"><a class="noteref" epub:type="noteref" role="doc-noteref" href="c1.xhtml#note-f1">\*<\/a><\/sup>/);
+  assert.equal(second.match(/id="note-/g).length, 1);
+  assert.match(second, /<div class="endnote" id="note-e2" epub:type="endnote"><p><a class="note-back" href="#nref-e2">1.<\/a> &#160;<\/p><\/div>/);
+});
+
+test('with an Endnotes page, endnotes link to it and are grouped there', () => {
+  const b = book([{ id: 'en', type: 'endnotes', title: 'Notes', html: '' }]);
+  const chapter = render(b, 0);
+  assert.match(chapter, /id="nref-e1" href="en.xhtml#note-e1">1<\/a>/);
+  assert.doesNotMatch(chapter, /chapter-endnotes|id="note-e1"/);
+  assert.match(chapter, /<div class="chapter-footnotes"><aside class="footnote" id="note-f1"/);
+  const page = render(b, 2);
+  assert.equal(page,
+    '<header class="chapter-head own-size-small own-space-less"><h1 class="chapter-title">Notes</h1></header><div class="text endnotes">'
+    + '<h2 class="endnotes-group">Chapter 1</h2>\n'
+    + '<div class="endnote" id="note-e1" epub:type="endnote"><p><a class="note-back" href="c1.xhtml#nref-e1">1.</a> End one.</p></div>\n'
+    + '<h2 class="endnotes-group">Second</h2>\n'
+    + '<div class="endnote" id="note-e2" epub:type="endnote"><p><a class="note-back" href="c2.xhtml#nref-e2">1.</a> &#160;</p></div></div>');
+  // in the preview every page is a section of one document
+  assert.match(render(b, 2, (el) => `#pv-${el.id}`), /<a class="note-back" href="#nref-e1">/);
+  // an Endnotes page kept for print is no page of the ebook
+  const printOnly = book([{ id: 'en', type: 'endnotes', title: 'Notes', html: '', includeIn: 'print' }]);
+  assert.match(render(printOnly, 0), /<section class="chapter-endnotes"/);
+});
+
+test('an Endnotes page without endnotes, and text without page addresses', () => {
+  const b = { title: 'B', notes: { f1: { kind: 'foot', html: 'x' } }, elements: [{ id: 'c', type: 'chapter', title: 'T', html: `<p>A${ref('f1')}</p>` }, { id: 'en', type: 'endnotes', title: 'Notes', showHeading: false }] };
+  assert.equal(render(b, 1), '<div class="text endnotes"><p class="empty-note">Endnotes you add to chapters are listed here, grouped by chapter.</p></div>');
+  assert.equal(render(b, 0, null), '<header class="chapter-head"><p class="chapter-number">1</p><h1 class="chapter-title">T</h1></header><div class="text"><p class="first">A</p></div>');
+});
