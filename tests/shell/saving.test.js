@@ -116,9 +116,12 @@ test('a change made through the page reaches the file by itself, and the store k
     const paths = await second.runAsync("const m = await import('./book/store.js'); return m.idbGet('meta', 'deskPaths');");
     assert.equal(paths[id], path);
     await second.waitFor("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe, Second Draft'");
-    const versions = await second.runAsync(
-      "const m = await import('./book/versions.js'); return (await m.versionsOf(arguments[0])).map((v) => v.reason);", id);
-    assert.deepEqual(versions.filter((r) => r === 'Opened').length, 2, 'one "Opened" per change, not per start');
+    // One "Opened" version when the book first opened, and one now that it
+    // has changed since (the version is taken just after the book shows).
+    const opened = () => second.runAsync(
+      "const m = await import('./book/versions.js'); return (await m.versionsOf(arguments[0])).filter((v) => v.reason === 'Opened').length;", id);
+    await waitUntil(async () => (await opened()) >= 2, 5000, 'the "Opened" version');
+    assert.equal(await opened(), 2);
     await quit(second);
   } catch (err) {
     await second.end();
@@ -135,6 +138,7 @@ test(`killed in the middle of a burst of saves, ${KILL_ROUNDS} times, the file a
   const path = await bookFile('Burst.tessary', base);
   let last = 0;
   let killedMidWrite = 0;
+  let lingering = 0;
 
   for (let round = 0; round < KILL_ROUNDS; round++) {
     const s = await machine.session([path]);
@@ -159,6 +163,8 @@ test(`killed in the middle of a burst of saves, ${KILL_ROUNDS} times, the file a
             window.__burst.writing = false;
             window.__burst.written = n;
             firstWrite();
+            // A page yields between edits, as an author's typing does.
+            await new Promise((r) => setTimeout(r, 0));
           }
         })();
         await wrote;
@@ -168,7 +174,12 @@ test(`killed in the middle of a burst of saves, ${KILL_ROUNDS} times, the file a
       assert.equal(pids.length, 1, 'one program running');
       process.kill(pids[0], 'SIGKILL');
       await waitUntil(() => programPids().length === 0, 5000, 'the program to be gone', 10);
-      await waitUntil(() => programPids({ helpers: true }).length === 0, 5000, 'the web engine to be gone', 10);
+      // The web engine's own processes follow the program; any still there
+      // after a few seconds are ended too, so that rounds don't pile up.
+      await waitUntil(() => programPids({ helpers: true }).length === 0, 3000, 'the web engine to be gone', 10).catch(() => {
+        for (const pid of programPids({ helpers: true })) process.kill(pid, 'SIGKILL');
+        lingering++;
+      });
       // Killed between the temporary file and the rename: the file is still the old one.
       if (existsSync(join(dirname(path), '.Burst.tessary.saving'))) killedMidWrite++;
     } finally {
@@ -184,5 +195,6 @@ test(`killed in the middle of a burst of saves, ${KILL_ROUNDS} times, the file a
     last = n;
   }
   assert.ok(last > KILL_ROUNDS, 'every round wrote');
-  console.error(`${killedMidWrite} of ${KILL_ROUNDS} kills came in the middle of writing the file`);
+  console.error(`${killedMidWrite} of ${KILL_ROUNDS} kills came in the middle of writing the file; ` +
+    `${lingering} times the web engine outlived the program for 3 s and was ended too`);
 });

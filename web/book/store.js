@@ -323,14 +323,19 @@ export function localDel(key) {
 /**
  * Writes the quick copy of the open book: its JSON with `savedAt` set to the
  * time of copying and `quickBase` to the newest save of the book the page has
- * seen. When it does not fit, the quick copy is removed (the store copy alone
+ * seen (`bookText`, when given, is the book's JSON without `quickBase`). When it does not fit, the quick copy is removed (the store copy alone
  * is kept) and the result is false.
  */
-export function writeQuickCopy(book, quickBase, now = Date.now()) {
+export function writeQuickCopy(book, quickBase, now = Date.now(), bookText = '') {
   if (!book) return false;
+  const base = savedTime(quickBase) || savedTime(book.savedAt);
   let json;
   try {
-    json = JSON.stringify({ ...book, savedAt: now, quickBase: savedTime(quickBase) || savedTime(book.savedAt) });
+    // The JSON just stored (with `savedAt` already `now`) saves a second
+    // serialisation of a large book.
+    json = bookText && book.savedAt === now && bookText.endsWith('}') && bookText.length > 2
+      ? `${bookText.slice(0, -1)},"quickBase":${base}}`
+      : JSON.stringify({ ...book, savedAt: now, quickBase: base });
   } catch {
     return false;
   }

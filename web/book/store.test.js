@@ -197,6 +197,10 @@ describe('local settings and the quick copy', () => {
     assert.equal(writeQuickCopy({ id: 'b1', title: 'Q', savedAt: 100 }, 90, 200), true);
     assert.deepEqual(JSON.parse(localStorage.getItem(QUICK_KEY)), { id: 'b1', title: 'Q', savedAt: 200, quickBase: 90 });
     assert.deepEqual(readQuickCopy(), { id: 'b1', title: 'Q', savedAt: 200, quickBase: 90 });
+    // Given the JSON just stored, it is not serialised again.
+    const book = { id: 'b2', title: 'Big', savedAt: 300 };
+    assert.equal(writeQuickCopy(book, 250, 300, JSON.stringify(book)), true);
+    assert.equal(localStorage.getItem(QUICK_KEY), JSON.stringify({ ...book, quickBase: 250 }));
     removeQuickCopy();
     assert.equal(readQuickCopy(), null);
     localStorage.setItem(QUICK_KEY, '{broken');

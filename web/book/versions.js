@@ -156,7 +156,6 @@ export async function snapshot(reason, onlyIfChanged = false, book = currentBook
       const newest = await newestVersion(book.id);
       if (sameAsVersion(newest, bookSig(book))) {
         lastVersionAt = now;
-        changedSinceVersion = false;
         return null;
       }
     }

@@ -15,7 +15,7 @@ import { toast } from '../look/toast.js';
 import { hook } from './hooks.js';
 import {
   saveNow, cancelPendingSave, setSaveState, getSaveState, storeRecord, completeRecord,
-  replaceOpenBook, showBook, showingDone, hasUnsavedChanges, editCount, whileSwapping, HISTORY_NOTE,
+  replaceOpenBook, showBook, showingDone, hasUnsavedChanges, keepOpenBookAsVersion, whileSwapping, HISTORY_NOTE,
 } from './saving.js';
 
 /** Delay from a save of the working copy to the file write. */
@@ -140,20 +140,27 @@ async function forgetStamp(id) {
 
 // ——— Writing ———
 
-/** Marks the open book (or book `id`) dirty and writes its file after 2 s, or at once with `now`. */
+/** Whether a book has a file. */
+export function hasFile(id) {
+  return Boolean(id && deskPaths[id]);
+}
+
+/**
+ * Marks the open book (or book `id`) dirty and writes its file after 2 s,
+ * or at once with `now` (then resolves like `deskFlush`).
+ */
 export function deskSchedule(now = false, id = state.book && state.book.id) {
-  if (!id) return;
+  if (!id) return Promise.resolve(true);
   deskDirty.add(id);
   if (!inShell()) {
     deskDirty.delete(id);
-    return;
+    return Promise.resolve(true);
   }
   clearTimeout(deskTimer);
   if (now) {
     deskTimer = 0;
     firstDirtyAt = 0;
-    deskFlush('auto');
-    return;
+    return deskFlush('auto');
   }
   if (!firstDirtyAt) firstDirtyAt = Date.now();
   const wait = Math.max(0, Math.min(WRITE_DELAY, firstDirtyAt + WRITE_MAX_WAIT - Date.now()));
@@ -162,6 +169,7 @@ export function deskSchedule(now = false, id = state.book && state.book.id) {
     firstDirtyAt = 0;
     deskFlush('auto');
   }, wait);
+  return Promise.resolve(true);
 }
 
 /** Books waiting for their file (for tests and the close protocol). */
@@ -378,20 +386,17 @@ export async function adoptFile(book, raw, stamp, path = deskPaths[book.id]) {
 
   return whileSwapping(async () => {
     // Keep this computer's copy first, as it is at the very moment of the swap.
-    for (let tries = 0; ; tries++) {
-      const open = isOpen(book);
-      const working = open ? state.book : book;
-      const before = editCount();
-      const differs = savedTime(raw.savedAt) !== savedTime(working.savedAt) || (open && hasUnsavedChanges());
-      if (differs) {
-        const kept = await keepVersionOf(JSON.parse(JSON.stringify(working)), REASON_FILE);
-        if (kept == null) {
-          // Without the version, replacing would lose this computer's copy.
-          setSaveState('failed', `Tessary couldn’t write “${titleOf(book)}” to its file (it was changed elsewhere, and this computer’s copy couldn’t be kept in the version history first). Your book is still kept inside Tessary.`);
-          return false;
-        }
+    const open = isOpen(book);
+    const differs = savedTime(raw.savedAt) !== savedTime((open ? state.book : book).savedAt) || (open && hasUnsavedChanges());
+    if (differs) {
+      const kept = open
+        ? await keepOpenBookAsVersion(REASON_FILE)
+        : (await keepVersionOf(JSON.parse(JSON.stringify(book)), REASON_FILE)) != null;
+      if (!kept) {
+        // Without the version, replacing would lose this computer's copy.
+        setSaveState('failed', `Tessary couldn’t write “${titleOf(book)}” to its file (it was changed elsewhere, and this computer’s copy couldn’t be kept in the version history first). Your book is still kept inside Tessary.`);
+        return false;
       }
-      if (editCount() === before || tries >= 3) break;
     }
     if (!(await storeRecord(record, { replaced: true }))) {
       setSaveState('failed', `Tessary couldn’t keep the newer copy of “${titleOf(book)}” from its file. Your book is still kept inside Tessary.`);
@@ -658,22 +663,21 @@ async function openKnownBook(id, stored, bytes, stamp, path, name) {
       if (userFonts) {
         try { await installBookFonts(userFonts); } catch { /* opens without them */ }
       }
-      if (isOpen(record)) {
-        // The open book: keep what is shown (with unsaved changes) as a version first.
-        if (hasUnsavedChanges() || savedTime(state.book.savedAt) !== savedTime(raw.savedAt)) {
-          await keepVersionOf(JSON.parse(JSON.stringify(state.book)), REASON_FILE);
-        }
-      }
-      if (await storeRecord(record, { replaced: true })) {
+      const taken = await whileSwapping(async () => {
+        const open = isOpen(record);
+        // The open book: what is shown (with unsaved changes) is kept as a version first.
+        if (open && (hasUnsavedChanges() || savedTime(state.book.savedAt) !== savedTime(raw.savedAt)) &&
+          !(await keepOpenBookAsVersion(REASON_FILE))) return false;
+        if (!(await storeRecord(record, { replaced: true }))) return false;
         await setKnownStamp(id, stamp, raw.savedAt);
-        if (isOpen(record)) {
+        if (open && isOpen(record)) {
           dropPendingWrites(id);
           replaceOpenBook(record);
           toast(`Opened the newer copy in ${name}`);
-          return state.book;
         }
-        stored = record;
-      }
+        return true;
+      });
+      if (taken) stored = record;
     }
   }
   if (isOpen(stored)) return state.book;
@@ -681,7 +685,7 @@ async function openKnownBook(id, stored, bytes, stamp, path, name) {
   const record = completeRecord(stored, id);
   if (!record) return null;
   await showBook(record);
-  return record;
+  return state.book && state.book.id === id ? state.book : null;
 }
 
 /** Opens the paths the shell queued (files named on the command line). */

@@ -16,7 +16,8 @@ import { sanitizeBook } from '../book/clean.js';
 import { ensureDefaults } from '../book/defaults.js';
 import { infoBox } from '../look/dialogs.js';
 import { hook } from './hooks.js';
-import { deskSchedule, dropPendingWrites, checkBookFile } from './files.js';
+import { deskSchedule, dropPendingWrites, checkBookFile, hasFile } from './files.js';
+import { toast } from '../look/toast.js';
 
 /** Delay from the last edit to the save of the working copy. */
 export const SAVE_DELAY = 400;
@@ -41,6 +42,8 @@ let edits = 0;
 let savedEdits = 0;
 // Book id → the newest `savedAt` of that book this window has seen.
 const seen = new Map();
+// Whether the last save of the open book reached the page store.
+let storeReached = true;
 // One save of the working copy at a time.
 let saveChain = Promise.resolve(true);
 const stateListeners = new Set();
@@ -133,10 +136,7 @@ async function saveWorkingCopy() {
 
   // Another window saved a newer copy: open that one instead of saving over it.
   const mark = savedTime(await metaGet('saved:' + id, 0));
-  if (mark > seenSavedAt(id) && state.book === book) {
-    await loadNewerCopy(id);
-    return true;
-  }
+  if (mark > seenSavedAt(id) && state.book === book && (await loadNewerCopy(id))) return true;
   if (state.book !== book) return true;
 
   const covered = edits;
@@ -164,8 +164,9 @@ async function saveWorkingCopy() {
     broadcastSaved(id, savedAt);
   }
   // The quick copy of the open book (removed again when it doesn't fit).
-  const quick = state.book === book ? writeQuickCopy(book, seenSavedAt(id)) : false;
+  const quick = state.book === book ? writeQuickCopy(book, seenSavedAt(id), savedAt, json) : false;
   setInDb(inDb);
+  if (state.book === book) storeReached = inDb;
 
   if (inDb || quick) {
     if (covered > savedEdits) savedEdits = covered;
@@ -263,7 +264,15 @@ async function showBookNow(record, { selected } = {}) {
   const old = state.book;
   if (old && old !== record && old.id !== record.id) {
     if (hasUnsavedChanges()) await saveNow();
-    deskSchedule(true, old.id);
+    const written = deskSchedule(true, old.id);
+    if (!storeReached && state.book === old) {
+      // The book shown lives only in the page and the quick copy, which the
+      // next book would take over: it stays open unless its file holds it.
+      if ((await written) !== true || !hasFile(old.id)) {
+        toast(`Tessary couldn’t save “${String(old.title || '').trim() || 'Untitled'}” on this computer, so it stays open. Use File ▸ Save As… to save a copy first.`);
+        return false;
+      }
+    }
     hook('unmarkWindow', old.id);
   }
   await whileSwapping(async () => {
@@ -279,8 +288,24 @@ async function showBookNow(record, { selected } = {}) {
     await metaPut('open', { openIds: [record.id], currentId: record.id });
     hook('markWindow', record.id);
   });
+  storeReached = true;
   snapshot('Opened', true);
   checkBookFile(record);
+  return true;
+}
+
+/**
+ * Keeps the open book as a version, as it is at the very moment it is
+ * replaced: edits made while the version was being stored are kept in a
+ * further version. Resolves false when no version could be stored.
+ */
+export async function keepOpenBookAsVersion(reason) {
+  for (let tries = 0; ; tries++) {
+    const before = edits;
+    const kept = await keepVersionOf(JSON.parse(JSON.stringify(state.book)), reason);
+    if (kept == null) return false;
+    if (edits === before || tries >= 5) return true;
+  }
 }
 
 /** Loads the stored copy of the open book that another window saved, keeping this window's changes as a version. */
@@ -293,21 +318,21 @@ export async function loadNewerCopy(id, why = 'window') {
   }
   if (!stored || !state.book || state.book.id !== id) return false;
   if (savedTime(stored.savedAt) <= seenSavedAt(id) && why !== 'replaced') return false;
-  const mine = state.book;
-  const unsaved = hasUnsavedChanges();
   const record = completeRecord(stored, id);
   if (!record) return false;
-  if (unsaved) {
-    const kept = await keepVersionOf(JSON.parse(JSON.stringify(mine)), REASON_TAB);
-    if (kept == null) return false; // without the version, keep showing this copy
-  }
-  if (state.book !== mine) return false;
-  dropPendingWrites(id);
-  replaceOpenBook(record);
-  seen.set(id, savedTime(stored.savedAt));
-  infoBox('Opened the Newer Copy',
-    `“${record.title || 'Untitled'}” was changed in another window after this one opened it, so Tessary opened that newer copy instead of saving over it.\n\n${HISTORY_NOTE}`);
-  return true;
+  return whileSwapping(async () => {
+    const mine = state.book;
+    if (!mine || mine.id !== id) return false;
+    // Without the version, keep showing this copy rather than lose it.
+    if (hasUnsavedChanges() && !(await keepOpenBookAsVersion(REASON_TAB))) return false;
+    if (state.book !== mine) return false;
+    dropPendingWrites(id);
+    replaceOpenBook(record);
+    seen.set(id, savedTime(stored.savedAt));
+    infoBox('Opened the Newer Copy',
+      `“${record.title || 'Untitled'}” was changed in another window after this one opened it, so Tessary opened that newer copy instead of saving over it.\n\n${HISTORY_NOTE}`);
+    return true;
+  });
 }
 
 function onOtherWindowSaved({ id, savedAt, replaced }) {
@@ -322,9 +347,15 @@ function onOtherWindowSaved({ id, savedAt, replaced }) {
  */
 export async function restoreOpenBook() {
   const open = await metaGet('open', null);
-  const quick = readQuickCopy();
+  let quick = readQuickCopy();
   const id = (open && typeof open.currentId === 'string' && open.currentId) || (quick && typeof quick.id === 'string' && quick.id) || '';
   if (!id) return null;
+  if (quick && quick.id !== id && typeof quick.id === 'string') {
+    // The quick copy of a book that is no longer the open one: whatever it
+    // holds that its store copy lacks is kept.
+    await keepQuickCopyOf(quick);
+    quick = null;
+  }
   let stored = null;
   try {
     stored = await loadStoredBook(id);
@@ -354,6 +385,25 @@ export async function restoreOpenBook() {
     await storeRecord(record);
   }
   return record;
+}
+
+async function keepQuickCopyOf(quick) {
+  let stored = null;
+  try {
+    stored = await loadStoredBook(quick.id);
+  } catch {
+    return;
+  }
+  if (stored && bookSig(quick) === bookSig(stored)) return;
+  if (!stored || savedTime(stored.savedAt) <= savedTime(quick.quickBase)) {
+    const record = completeRecord(quick, quick.id);
+    if (record) {
+      record.savedAt = Math.max(Date.now(), savedTime(stored && stored.savedAt) + 1);
+      await storeRecord(record);
+    }
+  } else {
+    await keepVersionOf({ ...quick, quickBase: undefined }, REASON_CLOSED_TAB);
+  }
 }
 
 let leavingStarted = false;
@@ -395,6 +445,7 @@ export function resetSavingForTests() {
   saveState = 'saved';
   saveDetail = '';
   swapping = 0;
+  storeReached = true;
   showing = Promise.resolve();
   edits = 0;
   savedEdits = 0;

@@ -12,7 +12,7 @@ import {
 import { state } from '../state.js';
 import { persist } from '../book/seams.js';
 import {
-  idbGet, idbAll, loadStoredBook, readQuickCopy, resetStoreForTests, startStore, storeBookRecord, writeQuickCopy, CHANNEL_NAME,
+  idbGet, idbPut, idbAll, loadStoredBook, readQuickCopy, resetStoreForTests, startStore, storeBookRecord, writeQuickCopy, CHANNEL_NAME,
 } from '../book/store.js';
 import { versionsOf } from '../book/versions.js';
 import { getSaveState, showBook, saveOnLeaving, restoreOpenBook, REASON_CLOSED_TAB, REASON_TAB, SAVE_FAILED } from './saving.js';
@@ -31,6 +31,7 @@ afterEach(() => {
 after(() => fakeShell.cleanUp());
 
 const writes = () => fakeShell.callsOf('fl_write');
+const idbPutMeta = (key, value) => idbPut('meta', value, key);
 const storedTitle = async (id) => ((await loadStoredBook(id)) || {}).title;
 
 /** Puts a book file in the folder and opens it as the author would. */
@@ -447,6 +448,41 @@ describe('leaving and starting again', () => {
     assert.equal(record.title, 'Other Window');
     const kept = (await versionsOf('bsalt0001')).find((v) => v.reason === REASON_CLOSED_TAB);
     assert.equal(kept.title, 'Closed Tab Changes');
+  });
+
+  test('a quick copy of a book no longer open is stored when the store missed it', async () => {
+    await showBook(bookRecord({ id: 'bother001', title: 'Other' }));
+    edit('Other, Stored');
+    await advance(400);
+    const quick = readQuickCopy();
+    quick.title = 'Other, Only Quick';
+    localStorage.setItem('ombry-project-v3', JSON.stringify(quick));
+    await storeBookRecord(bookRecord());
+    await idbPutMeta('open', { openIds: ['bsalt0001'], currentId: 'bsalt0001' });
+    const record = await restoreOpenBook();
+    assert.equal(record.id, 'bsalt0001');
+    assert.equal(await storedTitle('bother001'), 'Other, Only Quick');
+  });
+
+  test('a book whose changes reached no storage stays open rather than being swapped away', async () => {
+    await showBook(bookRecord({ title: 'Untitled' }));
+    await resetStoreForTests({ open() { throw new Error('The disk is full'); } });
+    await startStore();
+    edit('untitled');
+    state.book.elements[0].html = '<p>Words kept nowhere else.</p>';
+    await advance(400);
+    assert.equal(getSaveState().state, 'saved', 'the quick copy holds it');
+    assert.equal(await showBook(bookRecord({ id: 'bnext0001', title: 'Next' })), false);
+    assert.equal(state.book.elements[0].html, '<p>Words kept nowhere else.</p>');
+    assert.match(document.querySelector('#toast .toast-text').textContent, /couldn’t save “untitled” on this computer, so it stays open/);
+    assert.equal(readQuickCopy().elements[0].html, '<p>Words kept nowhere else.</p>');
+
+    // With a title, the book gets a file, which holds it: then it may go.
+    edit('Titled Now');
+    await advance(400);
+    assert.equal(await showBook(bookRecord({ id: 'bnext0001', title: 'Next' })), true);
+    const path = Object.values(deskPaths)[0];
+    assert.equal((await readBookFile(path)).elements[0].html, '<p>Words kept nowhere else.</p>');
   });
 
   test('a newer copy saved by another window is loaded; unsaved changes become a version', async () => {
