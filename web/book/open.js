@@ -6,6 +6,7 @@ import { ensureDefaults } from './defaults.js';
 import { guessLanguage, languageFromName } from './languages.js';
 import { plain, uid } from './text.js';
 import { countWords } from './words.js';
+import { savedTime } from './store.js';
 import { askChoice } from '../look/dialogs.js';
 import { toast } from '../look/toast.js';
 
@@ -87,8 +88,8 @@ function sameBookIn(record) {
 }
 
 function timing(fileSavedAt, libSavedAt) {
-  const a = Date.parse(fileSavedAt || '') || 0;
-  const b = Date.parse(libSavedAt || '') || 0;
+  const a = savedTime(fileSavedAt);
+  const b = savedTime(libSavedAt);
   if (Math.abs(a - b) <= 60000) return ': the same time as the Library’s copy';
   return a > b ? ': it is the newer one' : ': the Library’s copy is newer';
 }
@@ -127,7 +128,7 @@ export async function openBookBytes(bytes, name = '', { fromImport = false } = {
   const same = sameBookIn(record);
   if (same) {
     const words = (n) => `${Number(n || 0).toLocaleString()} words`;
-    const when = (t) => (t ? new Date(t).toLocaleString() : 'unknown');
+    const when = (t) => (savedTime(t) ? new Date(savedTime(t)).toLocaleString() : 'unknown');
     const answer = await askChoice('Already in Your Library',
       `“${same.title}”${same.editionLabel ? ` (${same.editionLabel})` : ''} is in your Library already: ${words(same.words)}, last edited ${when(same.savedAt)}.\n\n` +
       `This file has ${words(countWords(bookText(record)))}, last edited ${when(record.savedAt)}${timing(record.savedAt, same.savedAt)}.\n\n` +

@@ -236,13 +236,14 @@ describe('opening', () => {
   test('Replace keeps the old text as a version and takes its id and series', async () => {
     const versions = [];
     setOpenSeams({
-      libraryBooks: () => [{ id: 'b1', title: 'Salt and Lanterns', author: 'ines marlow ', savedAt: '2026-02-01T00:00:30Z' }],
+      // Saved times are numbers of milliseconds in current records.
+      libraryBooks: () => [{ id: 'b1', title: 'Salt and Lanterns', author: 'ines marlow ', savedAt: Date.parse('2026-02-01T00:00:30Z') }],
       loadLibraryBook: async () => ({ ...book(), id: 'b1', seriesName: 'Tides', seriesNumber: '2' }),
       keepVersion: async (old, reason) => versions.push([old.id, reason]),
     });
-    const opening = openBookBytes(await packBook(book({ savedAt: '2026-02-01T00:00:00Z' })), 'Salt.tessary');
+    const opening = openBookBytes(await packBook(book({ savedAt: Date.parse('2026-02-01T00:05:00Z') })), 'Salt.tessary');
     await new Promise((r) => setTimeout(r, 20));
-    assert.match(document.querySelector('.dialog').textContent, /: the same time as the Library’s copy/);
+    assert.match(document.querySelector('.dialog').textContent, /: it is the newer one/);
     document.querySelectorAll('.dialog button')[1].click();
     const opened = await opening;
     assert.equal(opened.id, 'b1');

@@ -1,4 +1,4 @@
-// The page store (Part 1.4): the IndexedDB database "ombry" with the stores
+// The page store: the IndexedDB database "ombry" with the stores
 // `books`, `versions`, `versionData` and `meta`; the quick copy of the open
 // book in local storage; the request for persistent storage; the broadcast
 // channel "tessary-books" between windows.

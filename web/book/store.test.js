@@ -1,4 +1,4 @@
-// The page store (Part 1.4) over fake IndexedDB and jsdom's local storage.
+// The page store over fake IndexedDB and jsdom's local storage.
 import '../testing/dom.js';
 import { test, describe, beforeEach, after } from 'node:test';
 import assert from 'node:assert/strict';

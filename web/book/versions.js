@@ -1,4 +1,4 @@
-// The storing side of the book version history (Part 1.5): versions of the
+// The storing side of the book version history: versions of the
 // open book when it opens, every five minutes of writing and before
 // wholesale replacements; versions of any record; pruning; and the one-time
 // move of old versions that kept their JSON inside the version record.

@@ -1,4 +1,4 @@
-// The storing side of the version history (Part 1.5), over fake IndexedDB
+// The storing side of the version history, over fake IndexedDB
 // with a fixed time zone and fake timers.
 process.env.TZ = 'America/New_York';
 import '../testing/dom.js';

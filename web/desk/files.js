@@ -1,4 +1,4 @@
-// Book files (Part 2.3): each book's file is written about 2 s after its
+// Book files: each book's file is written about 2 s after its
 // working copy was saved, one write at a time, with the conflict check of
 // the shell's safe write; a file changed elsewhere is adopted instead of
 // overwritten; opening files, Save, Save As, exports and the file check on
@@ -66,7 +66,7 @@ export function revealLabel() {
   return 'Show in Files';
 }
 
-/** The per-book backup limit in megabytes (Part 2.5): 50 when unset, 0 for a value that is not a number. */
+/** The per-book backup limit in megabytes: 50 when unset, 0 for a value that is not a number. */
 export function backupLimit() {
   const text = localGet('tessary-backup-limit');
   if (text === null) return 50;

@@ -1,36 +1,35 @@
-// Where saving and opening meet Parts built later: the library index
-// (Part 3.1), book windows and their marks (Part 2.6), backups (Part 2.5),
-// the books folder (Part 2.4) and the importers (Part 7). Those Parts
-// install their functions here; until then the defaults stand in, and the
-// page keeps working as one window with one book.
+// Where saving and opening meet what is built later: the library index,
+// book windows and their marks, backups, the books folder and the
+// importers. Those install their functions here; until then the defaults
+// stand in, and the page keeps working as one window with one book.
 import { toast } from '../look/toast.js';
 
 const baseName = (path) => String(path).split(/[\\/]/).pop();
 
 const DEFAULTS = {
-  /** Part 3.1: refresh the open book's library entry after a save of the working copy. */
+  /** refresh the open book's library entry after a save of the working copy. */
   touchIndex: (book) => {}, // eslint-disable-line no-unused-vars
-  /** Part 3.1: a book stored from outside (opened, adopted) joins or updates the library. */
+  /** a book stored from outside (opened, adopted) joins or updates the library. */
   bookStored: (book) => {}, // eslint-disable-line no-unused-vars
-  /** Part 2.6: this window shows the book: keep the mark "win:<id>". */
+  /** this window shows the book: keep the mark "win:<id>". */
   markWindow: (id) => {}, // eslint-disable-line no-unused-vars
-  /** Part 2.6: this window stops showing the book: remove its "win:" mark. */
+  /** this window stops showing the book: remove its "win:" mark. */
   unmarkWindow: (id) => {}, // eslint-disable-line no-unused-vars
-  /** Part 2.6: tell the other windows that the book-file map changed (bus "paths"). */
+  /** tell the other windows that the book-file map changed (bus "paths"). */
   announcePaths: () => {},
   /**
-   * Part 2.6: open a path in a new book window when this window should not
+   * Open a path in a new book window when this window should not
    * take it (the library window, or one that already shows a book). True
    * when it was handed over; false opens it here.
    */
   openPathInWindow: (path) => false, // eslint-disable-line no-unused-vars
-  /** Part 2.6: show a library book in its own window; true when handled, false shows it here. */
+  /** show a library book in its own window; true when handled, false shows it here. */
   openBookInWindow: (id) => false, // eslint-disable-line no-unused-vars
-  /** Part 2.5: check the total size of the backup copies after a write made one. */
+  /** check the total size of the backup copies after a write made one. */
   checkBackupsSize: () => {},
-  /** Part 2.4: warn when the books folder fell back to the default after a new file. */
+  /** warn when the books folder fell back to the default after a new file. */
   warnBooksFolder: () => {},
-  /** Part 7: hand files that are not books to the importers. */
+  /** hand files that are not books to the importers. */
   importPaths: (paths) => {
     for (const path of paths) toast(`Couldn’t open ${baseName(path)}. It isn’t a Tessary book.`);
   },

@@ -1,4 +1,4 @@
-// The working copy (Part 2.3): every edit calls `persist`; 400 ms after the
+// The working copy: every edit calls `persist`; 400 ms after the
 // last one `saveNow` stores the whole record in the page store with a new
 // `savedAt`, copies it to the quick copy, tells other windows, and hands the
 // book to the file writer (files.js). Also: the save state shown in the

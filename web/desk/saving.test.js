@@ -1,4 +1,4 @@
-// Saving the working copy and writing book files (Part 2.3), over fake
+// Saving the working copy and writing book files, over fake
 // IndexedDB, a fake shell over a temporary folder and fake timers.
 import '../testing/dom.js';
 import { fakeShell, stampOf } from '../testing/fake-shell.js';

@@ -1,5 +1,5 @@
 // A stand-in for the desktop program's command bridge in node tests: the
-// file commands of Part 2.2 over a temporary folder, with the stamp check of
+// shell's file commands over a temporary folder, with the stamp check of
 // the safe write, a log of every call, answers for the pickers, and
 // failures on demand. Import it before any page module (the bridge is
 // looked up when the page's shell module loads).
@@ -73,7 +73,7 @@ export const fakeShell = {
   },
 };
 
-/** The stamp of Part 2.2: "{size}:{mtime in ns}", or null. */
+/** A file stamp: "{size}:{mtime in ns}", or null. */
 export function stampOf(path) {
   try {
     const st = statSync(path, { bigint: true });
