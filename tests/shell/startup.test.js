@@ -6,25 +6,9 @@ import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BINARY, startDisplay } from './harness.js';
+import { BINARY, programEnv, startDisplay } from './harness.js';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function homeEnv(home, extra = {}) {
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, '.config'),
-    XDG_DATA_HOME: join(home, '.local/share'),
-    XDG_CACHE_HOME: join(home, '.cache'),
-    NO_AT_BRIDGE: '1',
-    GDK_BACKEND: 'x11',
-    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-    ...extra,
-  };
-  delete env.WAYLAND_DISPLAY;
-  return env;
-}
 
 function run(args, env) {
   const child = spawn(BINARY, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -37,7 +21,7 @@ function run(args, env) {
 test('without a display the program stops with its start-up message', async () => {
   const home = mkdtempSync(join(tmpdir(), 'tessary-home-'));
   try {
-    const env = homeEnv(home);
+    const env = programEnv(home);
     delete env.DISPLAY;
     const { code, err } = await run([], env).exited;
     assert.equal(code, 1);
@@ -53,7 +37,7 @@ test('a second start hands its book files to the running program and leaves', as
   // A private session bus: the one place a second start finds the first.
   const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
   const address = await new Promise((res) => bus.stdout.once('data', (d) => res(String(d).trim())));
-  const env = homeEnv(home, { DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: address });
+  const env = programEnv(home, { DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: address });
   const first = run([], env);
   try {
     const docs = join(home, 'Desktop');

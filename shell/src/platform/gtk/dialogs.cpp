@@ -53,6 +53,15 @@ void run(GtkFileChooserNative* dialog, Done done,
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
+using PathDone = std::function<void(std::optional<std::string>)>;
+
+// The answer of a dialog that picks one file or folder.
+void one_path(GtkFileChooser* chooser, gint response, PathDone& finish) {
+  g_autofree char* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(chooser) : nullptr;
+  if (path) finish(std::string(path));
+  else finish(std::nullopt);
+}
+
 }  // namespace
 
 void show_open_dialog(GtkWindow* parent, const std::string& start_folder,
@@ -86,25 +95,13 @@ void show_save_dialog(GtkWindow* parent, const std::string& name, const std::str
     gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
   }
-  run<std::function<void(std::optional<std::string>)>>(dialog, std::move(done),
-                                                       [](GtkFileChooser* chooser, gint response, auto& finish) {
-                                                         if (response != GTK_RESPONSE_ACCEPT) return finish(std::nullopt);
-                                                         g_autofree char* path = gtk_file_chooser_get_filename(chooser);
-                                                         if (!path) return finish(std::nullopt);
-                                                         finish(std::string(path));
-                                                       });
+  run<PathDone>(dialog, std::move(done), one_path);
 }
 
 void show_folder_dialog(GtkWindow* parent, const std::string& start_folder,
                         std::function<void(std::optional<std::string>)> done) {
   GtkFileChooserNative* dialog = make(parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, start_folder);
-  run<std::function<void(std::optional<std::string>)>>(dialog, std::move(done),
-                                                       [](GtkFileChooser* chooser, gint response, auto& finish) {
-                                                         if (response != GTK_RESPONSE_ACCEPT) return finish(std::nullopt);
-                                                         g_autofree char* path = gtk_file_chooser_get_filename(chooser);
-                                                         if (!path) return finish(std::nullopt);
-                                                         finish(std::string(path));
-                                                       });
+  run<PathDone>(dialog, std::move(done), one_path);
 }
 
 }  // namespace tessary::gtk
