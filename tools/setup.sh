@@ -38,7 +38,7 @@ if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modu
 fi
 
 # Vendor bundles, rebuilt when the lock file changes.
-if [ ! -f web/vendor/versions.json ] || [ package-lock.json -nt web/vendor/versions.json ]; then
+if [ ! -f web/vendor/versions.json ] || [ package-lock.json -nt web/vendor/versions.json ] || [ tools/vendor.mjs -nt web/vendor/versions.json ]; then
   node tools/vendor.mjs
 fi
 

@@ -13,6 +13,8 @@ const BUNDLES = {
   'jszip.js': "export { default } from 'jszip';",
   'dompurify.js': "export { default } from 'dompurify';",
   'qrcode-generator.js': "import qrcode from 'qrcode-generator'; export default qrcode;",
+  'pdf-lib.js': "export * from 'pdf-lib';",
+  'fontkit.js': "export { default } from '@pdf-lib/fontkit';",
 };
 
 mkdirSync(out, { recursive: true });
@@ -29,7 +31,7 @@ for (const [file, source] of Object.entries(BUNDLES)) {
     logLevel: 'warning',
   });
 }
-const versions = Object.fromEntries(['jszip', 'dompurify', 'qrcode-generator'].map((name) => {
+const versions = Object.fromEntries(['jszip', 'dompurify', 'qrcode-generator', 'pdf-lib', '@pdf-lib/fontkit'].map((name) => {
   const pkg = JSON.parse(readFileSync(join(root, 'node_modules', name, 'package.json'), 'utf8'));
   return [name, pkg.version];
 }));
