@@ -1,0 +1,50 @@
+// The engine state of one layout and the preparation before it: the fonts
+// of every role loaded, and the hyphenator of the book's language.
+import { FALLBACK, loadFamily } from './faces.js';
+import { loadHyphenator } from './hyphenate.js';
+import { engineGeometry } from './pages.js';
+
+/** The model's font roles, in the order their families are loaded. */
+export const FONT_ROLES = ['body', 'head', 'num', 'mono', 'drop', 'sans', 'note', 'note2', 'note3'];
+
+/**
+ * A fresh engine state for a print model: its geometry in points, the
+ * fonts and design, the hyphenator (or null), the emoji map, the set of
+ * characters no font could print, and the page list with the position.
+ */
+export function createEngine(model, { hyphenator = null } = {}) {
+  const emoji = model.emoji && typeof model.emoji === 'object' ? model.emoji : {};
+  return {
+    model,
+    ...engineGeometry(model),
+    fonts: model.fonts || {},
+    style: model.style || {},
+    hyph: model.hyphenate === false ? null : hyphenator,
+    hyphOn: true,
+    emoji,
+    emojiKeys: Object.keys(emoji).length,
+    missing: new Set(),
+    pages: [],
+    page: null,
+    y: 0,
+    wrap: null,
+  };
+}
+
+/**
+ * Loads what a layout of the model needs, one family after another (each
+ * role's family once, then the fallback family), and the hyphenator when
+ * the book is hyphenated; returns a fresh engine state. Fails when a
+ * family's regular face or the pattern file cannot be read.
+ */
+export async function prepare(model) {
+  const families = [];
+  for (const role of FONT_ROLES) {
+    const family = model.fonts?.[role];
+    if (family && !families.includes(family)) families.push(family);
+  }
+  if (!families.includes(FALLBACK)) families.push(FALLBACK);
+  for (const family of families) await loadFamily(family);
+  const hyphenator = model.hyphenate === false ? null : await loadHyphenator(model.lang);
+  return createEngine(model, { hyphenator });
+}

@@ -1,0 +1,196 @@
+// The print faces: loading a family's four variants once (with stand-ins
+// for the variants a family lacks), the table of loaded faces, and text
+// measurement with the real font files, so that the preview and the PDF
+// break lines in the same places.
+import fontkit from '../../vendor/fontkit.js';
+import { loadBytes } from './assets.js';
+
+/** The variants of a family, in loading order. */
+export const VARIANTS = ['regular', 'italic', 'bold', 'bolditalic'];
+
+/** The family that stands in for characters the chosen font lacks. */
+export const FALLBACK = 'eb-garamond';
+
+/** Variants known to be absent, for families the catalogue has no list for. */
+export const MISSING = {
+  manrope: ['italic', 'bolditalic'],
+  'pinyon-script': ['italic', 'bold', 'bolditalic'],
+};
+
+// Ligatures and contextual forms are off, so that each character keeps the
+// advance it was measured with; the PDF embeds the fonts with the same set.
+// fontkit writes into the features it is given, so every layout gets a copy.
+/** Layout features for measuring: ligatures, contextual forms and kerning off. */
+export const MEASURE_FEATURES = Object.freeze({
+  liga: false, clig: false, dlig: false, calt: false, rlig: false, rvrn: false, kern: false,
+});
+
+/** The same features with kerning left to the font. */
+export const NO_LIGA = Object.freeze({
+  liga: false, clig: false, dlig: false, calt: false, rlig: false, rvrn: false,
+});
+
+const KERN_FEATURES = Object.freeze({ ...NO_LIGA, kern: true });
+
+/** Loaded faces by "{family}-{variant}", kept for the life of the page. */
+export const FACES = {};
+
+const loading = new Map();
+
+function fontGlobals() {
+  const g = globalThis;
+  return {
+    variants: g.OMBRY_FONT_VARIANTS || {},
+    ext: g.OMBRY_FONT_EXT || {},
+    data: g.OMBRY_FONT_DATA || {},
+  };
+}
+
+// The bytes of one variant: the author's own font data, or the file in the
+// fonts folder.
+async function variantBytes(family, variant) {
+  const { ext, data } = fontGlobals();
+  if (data[family]) {
+    const stored = data[family][variant];
+    if (!stored) throw new Error('missing');
+    // A copy: the stored bytes belong to the catalogue.
+    return stored instanceof ArrayBuffer ? new Uint8Array(stored.slice(0)) : new Uint8Array(stored);
+  }
+  return loadBytes(`fonts/${family}-${variant}.${ext[family] === 'otf' ? 'otf' : 'ttf'}`);
+}
+
+// Family ids name files in the fonts folder, so they are plain names only.
+const FAMILY_ID = /^[A-Za-z0-9][A-Za-z0-9_-]*$/;
+
+// Whether a variant is known to be absent without asking for its file.
+function knownAbsent(family, variant) {
+  const listed = fontGlobals().variants[family];
+  if (Array.isArray(listed)) return !listed.includes(variant);
+  return (MISSING[family] || []).includes(variant);
+}
+
+// Registers a face with the page for canvas drawing; only the preview needs it.
+async function register(faceRecord) {
+  const doc = globalThis.document;
+  if (typeof globalThis.FontFace !== 'function' || !doc?.fonts) return;
+  try {
+    const ff = new globalThis.FontFace(faceRecord.css, faceRecord.bytes);
+    await ff.load();
+    doc.fonts.add(ff);
+  } catch {
+    // The face still measures and goes into the PDF.
+  }
+}
+
+async function load(family) {
+  const bytes = { regular: await variantBytes(family, 'regular') };
+  for (const variant of ['italic', 'bold', 'bolditalic']) {
+    if (knownAbsent(family, variant)) continue;
+    try {
+      bytes[variant] = await variantBytes(family, variant);
+    } catch {
+      // An absent variant takes a stand-in below.
+    }
+  }
+  if (!bytes.bold) bytes.bold = bytes.regular;
+  if (!bytes.italic) bytes.italic = bytes.regular;
+  if (!bytes.bolditalic) bytes.bolditalic = bytes.bold;
+  const parsed = new Map();
+  for (const variant of VARIANTS) {
+    const b = bytes[variant];
+    if (!parsed.has(b)) parsed.set(b, fontkit.create(b));
+    const faceRecord = {
+      key: `${family}-${variant}`,
+      fk: parsed.get(b),
+      bytes: b,
+      faux: (variant === 'italic' && b === bytes.regular) || (variant === 'bolditalic' && b === bytes.bold),
+      family,
+      variant,
+      css: `OP-${family}-${variant}`,
+      widths: new Map(),
+      kerns: null,
+    };
+    await register(faceRecord);
+    FACES[faceRecord.key] = faceRecord;
+  }
+}
+
+/**
+ * Loads the four faces of a family, once for the life of the page. A
+ * variant the family lacks stands in: italic is the regular slanted, bold
+ * italic the bold slanted, bold the regular (there is no artificial bold).
+ * Fails when the regular face cannot be had.
+ */
+export function loadFamily(family) {
+  if (FACES[`${family}-regular`]) return Promise.resolve();
+  if (!FAMILY_ID.test(String(family))) return Promise.reject(new Error(`missing ${family}`));
+  if (!loading.has(family)) {
+    const job = load(family).finally(() => loading.delete(family));
+    loading.set(family, job);
+  }
+  return loading.get(family);
+}
+
+/**
+ * The face of a family for a weight and slant. A family that is not loaded
+ * is replaced by the fallback family (which every layout loads).
+ */
+export function face(family, bold, italic) {
+  const variant = bold && italic ? 'bolditalic' : bold ? 'bold' : italic ? 'italic' : 'regular';
+  const f = FACES[`${family}-${variant}`] || FACES[`${FALLBACK}-${variant}`];
+  if (!f) throw new Error(`missing ${family}`);
+  return f;
+}
+
+// The advances of a text read straight from the font's metrics. fontkit
+// 1.1.1 fails on an empty glyph stored at the very end of the glyph table
+// (the space of IBM Plex Mono is one), so such texts are measured here.
+function metricAdvance(fk, text) {
+  const metrics = fk.hmtx.metrics;
+  const last = metrics.length - 1;
+  let sum = 0;
+  for (const ch of text) sum += metrics.get(Math.min(fk.glyphForCodePoint(ch.codePointAt(0)).id, last)).advance;
+  return sum;
+}
+
+/** The width of a text in a face at a size, in points; widths are cached per face and text. */
+export function measure(f, text, size) {
+  let ems = f.widths.get(text);
+  if (ems === undefined) {
+    let units = 0;
+    if (text) {
+      try {
+        units = f.fk.layout(text, { ...MEASURE_FEATURES }).advanceWidth;
+      } catch {
+        units = metricAdvance(f.fk, text);
+      }
+    }
+    ems = units / f.fk.unitsPerEm;
+    f.widths.set(text, ems);
+  }
+  return ems * size;
+}
+
+/**
+ * The kerning of a pair of characters in a face, in ems: what the font's
+ * kerning takes off (or adds to) the first character's advance.
+ */
+export function kernPair(f, pair) {
+  if (!f.kerns) f.kerns = new Map();
+  let k = f.kerns.get(pair);
+  if (k === undefined) {
+    try {
+      const run = f.fk.layout(pair, { ...KERN_FEATURES });
+      k = run.positions?.length ? (run.positions[0].xAdvance - run.glyphs[0].advanceWidth) / f.fk.unitsPerEm : 0;
+    } catch {
+      k = 0;
+    }
+    f.kerns.set(pair, k);
+  }
+  return k;
+}
+
+/** True when the face's font has a glyph for a code point. */
+export function hasGlyph(f, cp) {
+  return f.fk.hasGlyphForCodePoint(cp);
+}

@@ -1,0 +1,135 @@
+// Placing set lines on pages: the engine's page geometry, new pages and
+// their sides, and lines placed with orphan and widow control. Footnotes,
+// running heads and the element openings build on these (a line that
+// carries footnote calls asks `E.addNotes`, when one is installed, before
+// it is placed).
+import { drawLine } from './lines.js';
+
+/** The engine's geometry from the model, in points (y downwards from the top of the trim). */
+export function engineGeometry(model) {
+  const W = model.trim.w * 72;
+  const H = model.trim.h * 72;
+  const m = model.margins;
+  const size = model.fontSize;
+  const lead = model.leading;
+  return {
+    W,
+    H,
+    BLEED: model.bleed > 0 ? model.bleed : 9,
+    top: m.top * 72,
+    bottom: H - m.bottom * 72,
+    inside: m.inside * 72,
+    outside: m.outside * 72,
+    colW: W - (m.inside + m.outside) * 72,
+    size,
+    lead,
+    fnSize: 0.82 * size,
+    fnLead: 0.8 * lead,
+    fnGap: 1.1 * lead,
+  };
+}
+
+/** The height the footnotes of a page take from its text area. */
+export function footnoteHeight(E, page = E.page) {
+  const lines = (page?.fn || []).reduce((n, note) => n + note.lines.length, 0);
+  return lines ? E.fnGap + lines * E.fnLead : 0;
+}
+
+/** The lowest y the top of a line box may reach on the current page. */
+export function limit(E) {
+  return E.bottom + 0.22 * E.lead - footnoteHeight(E);
+}
+
+/**
+ * Starts a new page (after the current page's footnotes are drawn, when a
+ * drawer is installed): it belongs to `element` (or to none), its side
+ * follows from its position, its text column from its side.
+ */
+export function newPage(E, element, { first = false, blank = false, picture = false } = {}) {
+  if (E.page && E.drawNotes) E.drawNotes(E.page);
+  const side = E.pages.length % 2 === 0 ? 'recto' : 'verso';
+  const page = {
+    ops: [],
+    el: element && Number.isInteger(element.index) ? element.index : -1,
+    first,
+    blank,
+    picture,
+    side,
+    x: side === 'recto' ? E.inside : E.outside,
+    fn: [],
+    fnCount: 0,
+    fnDone: false,
+  };
+  E.pages.push(page);
+  E.page = page;
+  E.y = E.top;
+  if (!blank && E.takeCarried) E.takeCarried(page);
+  return page;
+}
+
+/** Adds a blank page when the next page would be a verso. */
+export function startOnRight(E) {
+  if (E.pages.length % 2 === 1) newPage(E, null, { blank: true });
+}
+
+/** Goes to a new page of the element when `height` does not fit below the position. */
+export function ensure(E, height, element) {
+  if (!E.page || E.y + height > limit(E) + 0.5) newPage(E, element);
+}
+
+const callsOf = (line) => {
+  const ids = [];
+  for (const w of line.words) for (const s of w.segs) if (s.fn) ids.push(s.fn);
+  return ids;
+};
+
+/**
+ * Places set lines from the position down, page after page. Options: `x`
+ * (offset in the column), `width` (default the column), `lead`, `size`,
+ * `keepTogether`, `noWidow` (default true): a paragraph never leaves its
+ * first line alone at the foot of a page, nor its last line alone at the
+ * head of one.
+ */
+export function placeLines(E, lines, element, options = {}) {
+  const o = { x: 0, width: E.colW, lead: E.lead, size: E.size, keepTogether: false, noWidow: true, ...options };
+  const lead = o.lead;
+  if (o.keepTogether && lines.length * lead <= E.bottom - E.top) ensure(E, lines.length * lead, element);
+  let i = 0;
+  let guard = 0;
+  while (i < lines.length) {
+    if (!E.page) newPage(E, element);
+    const remaining = lines.length - i;
+    let fit = Math.floor((limit(E) - E.y + 0.5) / lead);
+    if (fit <= 0) {
+      if (++guard > 2) fit = 1;
+      else {
+        newPage(E, element);
+        continue;
+      }
+    }
+    if (o.noWidow && fit < remaining) {
+      if (fit === 1 && remaining >= 2 && i === 0 && E.y > E.top + 0.5) {
+        newPage(E, element);
+        continue;
+      }
+      if (remaining - fit === 1 && remaining >= 3 && fit >= 2) fit--;
+    }
+    guard = 0;
+    const upto = Math.min(lines.length, i + fit);
+    for (; i < upto; i++) {
+      const line = lines[i];
+      const calls = callsOf(line);
+      if (calls.length && E.addNotes && !E.addNotes(line, calls, element)) break;
+      const baseline = E.y + 0.78 * lead;
+      const x = E.page.x + o.x;
+      drawLine(E, E.page.ops, line, x, baseline, o.width);
+      if (line.drop) E.page.ops.push(line.drop(x, baseline));
+      E.y += lead;
+      if (calls.length && i + 1 < upto && E.y + lead > limit(E) + 0.5) {
+        i++;
+        break;
+      }
+    }
+    if (i < lines.length) newPage(E, element);
+  }
+}

@@ -1,0 +1,147 @@
+// Setting a paragraph (with its drop or raised capital, first-line small
+// capitals and the wrap of a picture beside it) and the display lines of
+// headings and title pages.
+import { DROP_INK } from '../../render/font-metrics.js';
+import { face, measure } from './faces.js';
+import { fam } from './segments.js';
+import { runsFromHTML } from './runs.js';
+import { words } from './words.js';
+import { breakLines, drawLine } from './lines.js';
+import { ensure, placeLines } from './pages.js';
+
+/**
+ * The ink of a drop cap letter in a family (the bold face's table when
+ * bold): [left overhang, right overhang, depth below the baseline] in ems,
+ * looked up by the letter's base character; [0, 0, 0] when not measured.
+ */
+export function dropInk(family, letter, bold) {
+  const table = (bold && DROP_INK[`${family}-bold`]) || DROP_INK[family];
+  const ch = String(letter || '');
+  const entry = table && (table[ch.normalize('NFD')[0]] ?? table[ch]);
+  return Array.isArray(entry) ? entry.map((v) => Number(v) || 0) : [0, 0, 0];
+}
+
+// The capital of a paragraph: its face and size, the room it takes from
+// the first lines, and the maker of its text operation.
+function capOf(E, run, size, lead) {
+  const raised = run.dropLines === 0;
+  const lines = raised ? 1 : run.dropLines || 3;
+  const family = fam(E, 'drop');
+  const bold = Boolean(E.style?.dropBold);
+  const f = face(family, bold, false);
+  const ds = raised ? 0.72 * size * 2.2 : lead * (lines - 1) + 0.72 * size;
+  const fk = f.fk;
+  const ratio = (fk.capHeight || 0.7 * fk.ascent) / fk.unitsPerEm;
+  const capSize = ds / ratio;
+  const text = run.text;
+  const chars = [...text];
+  const inkL = dropInk(family, chars[0], bold)[0] * capSize;
+  const [, right, depth] = dropInk(family, chars[chars.length - 1], bold);
+  const inkR = right * capSize;
+  const inkD = depth * capSize;
+  const dropW = measure(f, text, capSize) + inkL + inkR + size * (raised ? 0.06 : 0.25);
+  const room = lead - 0.8 * size;
+  const dropped = lines + (!raised && inkD > room ? 1 + Math.floor((inkD - room) / lead) : 0);
+  const raise = raised ? ds - 0.72 * size : 0;
+  const draw = (x, baseline) => ({ op: 'text', x: x + inkL, y: baseline + lead * (lines - 1), t: text, face: f.key, size: capSize });
+  return { raised, lines, dropped, dropW, raise, draw, size: capSize, face: f };
+}
+
+/**
+ * Sets a paragraph of markup at the current position and places its lines.
+ * Options: `scale`, `base` (run style), `role`, `align`, `indent`, `left`,
+ * `right`, `dropcap`, `firstLineCaps`, `nohyph`, `code`, `keepTogether`,
+ * `noWidow`, `after`. Returns the lines (none for a paragraph without words).
+ */
+export function paragraph(E, html, element, options = {}) {
+  const o = options;
+  const scale = o.scale ?? 1;
+  const size = scale * E.size;
+  const lead = scale * E.lead;
+  const role = o.role || 'body';
+  E.hyphOn = !(o.nohyph || o.code);
+  const runs = runsFromHTML(html, o.base || {});
+  let cap = null;
+  if (o.dropcap && runs[0]?.dropcap && runs[0].text.trim()) cap = capOf(E, runs.shift(), size, lead);
+  let list = words(E, runs, role, size);
+  if (!list.length) return [];
+  const width = E.colW - (o.left || 0) - (o.right || 0);
+  const lineOptions = {
+    role, size, width,
+    firstIndent: o.indent || 0,
+    align: o.align || 'justify',
+    dropLines: cap ? cap.dropped : 0,
+    dropW: cap ? cap.dropW : 0,
+    code: Boolean(o.code),
+  };
+  const wrap = E.wrap;
+  if (wrap && wrap.page === E.page && E.y < wrap.bottom) {
+    lineOptions.wrapLines = Math.ceil((wrap.bottom - E.y) / lead - 1e-9);
+    lineOptions.wrapW = wrap.w;
+    lineOptions.wrapRight = Boolean(wrap.right);
+  }
+  if (o.firstLineCaps) {
+    const caps = words(E, runs.map((r) => ({ ...r, smallcaps: true, track: 0.05 })), role, size);
+    if (caps.length === list.length) {
+      const hyph = E.hyphOn;
+      E.hyphOn = false;
+      const k = breakLines(E, caps, lineOptions)[0]?.words.length || 0;
+      E.hyphOn = hyph;
+      list = caps.slice(0, k).concat(list.slice(k));
+    }
+  }
+  const lines = breakLines(E, list, lineOptions);
+  let after = o.after || 0;
+  if (cap) {
+    lines[0].drop = cap.draw;
+    if (lines.length < cap.dropped) after += (cap.dropped - lines.length) * lead;
+    ensure(E, Math.max(cap.dropped, 2) * lead + cap.raise, element);
+    E.y += cap.raise;
+  }
+  placeLines(E, lines, element, {
+    x: o.left || 0, width, lead, size,
+    keepTogether: Boolean(o.keepTogether), noWidow: o.noWidow !== false,
+  });
+  if (E.wrap && (E.wrap.page !== E.page || E.y >= E.wrap.bottom)) E.wrap = null;
+  E.y += after;
+  return lines;
+}
+
+/**
+ * Sets display lines (headings, title pages, part pages, contents
+ * headings): never hyphenated, made smaller (down to half the size) when a
+ * word is wider than the room. Options: `size`, `role`, `bold`, `italic`,
+ * `upper`, `smallcaps`, `track`, `align`, `widthFactor`, `leadFactor`.
+ * Returns the number of lines set.
+ */
+export function centerText(E, text, element, options = {}) {
+  const o = options;
+  let size = o.size ?? E.size;
+  const role = o.role || 'head';
+  const align = o.align || 'center';
+  const widthFactor = o.widthFactor ?? 1;
+  const leadFactor = o.leadFactor ?? 1.25;
+  const t = o.upper ? String(text ?? '').toUpperCase() : String(text ?? '');
+  const track = o.track ?? (o.upper ? 0.14 : o.smallcaps ? 0.06 : 0);
+  const run = { text: t };
+  if (o.bold) run.bold = true;
+  if (o.italic) run.italic = true;
+  if (o.smallcaps) run.smallcaps = true;
+  if (track) run.track = track;
+  const room = E.colW * widthFactor;
+  let list = words(E, [run], role, size);
+  const widest = list.reduce((m, w) => Math.max(m, w.width), 0);
+  if (widest > room) {
+    size *= Math.max(0.5, (room / widest) * 0.98);
+    list = words(E, [run], role, size);
+  }
+  E.hyphOn = false;
+  const lines = breakLines(E, list, { role, size, width: room, align, track });
+  const lead = size * leadFactor;
+  for (const line of lines) {
+    ensure(E, lead, element);
+    drawLine(E, E.page.ops, line, E.page.x + E.colW * (1 - widthFactor) / 2, E.y + 0.8 * lead, room);
+    E.y += lead;
+  }
+  return lines.length;
+}
