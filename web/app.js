@@ -4,6 +4,8 @@ import { renderDesk } from './desk/view.js';
 import { startDesk } from './desk/boot.js';
 // Imported for its seams too: packages install the fonts they carry.
 import { startFonts } from './render/font-user.js';
+// The real designs behind the renderer's design seam.
+import './render/designs-install.js';
 
 renderDesk();
 startDesk()
