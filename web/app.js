@@ -1,13 +1,13 @@
 // The page's start: draw the screen, then open the store, restore the book
 // that was open and take the books the shell holds; then the fonts.
-import { renderDesk } from './desk/view.js';
+import { renderScreen } from './desk/view.js';
 import { startDesk } from './desk/boot.js';
 // Imported for its seams too: packages install the fonts they carry.
 import { startFonts } from './render/font-user.js';
 // The real designs behind the renderer's design seam.
 import './render/designs-install.js';
 
-renderDesk();
+renderScreen();
 startDesk()
   .catch(() => {})
   .then(() => startFonts())

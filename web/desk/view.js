@@ -1,22 +1,13 @@
-// The book screen until the editor and the library exist: the open book's
-// title, author, save state and elements, with Open, Rename, Save and Save
-// As; a banner when saving failed.
-import { esc } from '../book/text.js';
-import { TYPES } from '../book/types.js';
-import { fillTitle } from '../book/record.js';
+// The window's screen: with a book open, a slim bar with the save state and
+// the file commands (Open, Rename, Save As, Save) over the writing screen,
+// and a banner when saving failed; without a book, the way to open one.
+import { keepBookForUndo, recordBookChange, renderAll } from '../book/seams.js';
 import { state, onBookChange } from '../state.js';
+import { mountWriting } from '../editor/screen.js';
 import { inShell } from './shell.js';
 import { askText } from '../look/dialogs.js';
 import { deskOpen, deskSaveNow, deskSaveAs, deskSave, deskPaths } from './files.js';
 import { persist, saveNow, getSaveState, onSaveState } from './saving.js';
-
-function elementRow(el, i, book) {
-  const type = TYPES[el.type];
-  const label = type ? type.label : el.type;
-  const title = fillTitle(el.title || (type && type.defaultTitle) || '', book);
-  return `<li class="element-row${i === state.selected ? ' selected' : ''}" data-i="${i}">` +
-    `<span class="element-type">${esc(label)}</span><span class="element-title">${esc(title)}</span></li>`;
-}
 
 /** The title-bar status of the open book: { text, tip }. */
 export function saveStatus(book = state.book, { state: now } = getSaveState()) {
@@ -53,8 +44,8 @@ export function renderSaveState(root = document.getElementById('app')) {
   }
 }
 
-/** Draws the screen for the open book (or the empty screen). */
-export function renderDesk(root = document.getElementById('app')) {
+/** Draws the window's screen: the writing screen for the open book, or the empty screen. */
+export function renderScreen(root = document.getElementById('app')) {
   if (!root) return;
   const book = state.book;
   document.title = book ? `${book.title || 'Untitled'} — Tessary` : 'Tessary';
@@ -66,8 +57,7 @@ export function renderDesk(root = document.getElementById('app')) {
     </main>`;
   } else {
     root.innerHTML = `<header class="bar">
-        <div class="bar-title"><h1 id="book-title">${esc(book.title || 'Untitled')}</h1>
-          <span class="byline">${esc(book.author || '')}</span>
+        <div class="bar-title"><span class="app-name">Tessary</span>
           <span id="save-state" class="save-state" role="status"></span></div>
         <div class="bar-actions">
           <button type="button" data-act="open">Open…</button>
@@ -81,19 +71,12 @@ export function renderDesk(root = document.getElementById('app')) {
         <button type="button" data-act="save-as">Save As…</button>
         <button type="button" data-act="retry">Retry</button>
       </div>
-      <main class="book">
-        <ol class="elements" aria-label="Elements">${(book.elements || []).map((el, i) => elementRow(el, i, book)).join('')}</ol>
-      </main>`;
+      <main id="writing" class="writing-host"></main>`;
   }
   root.querySelectorAll('[data-act]').forEach((button) => {
     button.addEventListener('click', () => ACTIONS[button.dataset.act]());
   });
-  root.querySelectorAll('.element-row').forEach((row) => {
-    row.addEventListener('click', () => {
-      state.selected = Number(row.dataset.i);
-      renderDesk(root);
-    });
-  });
+  if (book) mountWriting(root.querySelector('#writing'));
   renderSaveState(root);
 }
 
@@ -111,11 +94,18 @@ const ACTIONS = {
     const book = state.book;
     const title = await askText('Book Title', 'The title of the book, as readers see it.', { value: book.title || '', ok: 'Rename' });
     if (title === null || state.book !== book) return;
+    keepBookForUndo();
     book.title = title.trim();
+    recordBookChange();
     persist();
-    renderDesk();
+    renderAll();
   },
 };
 
-onBookChange(() => renderDesk());
+// The writing screen follows the book and its selection itself; the screen
+// is drawn again only when a book opens where none was, or the last closes.
+onBookChange(() => {
+  const writing = document.getElementById('writing');
+  if (!state.book || !writing) renderScreen();
+});
 onSaveState(() => renderSaveState());

@@ -9,7 +9,7 @@ import { settle, advance, freshPage, endPage, bookRecord, writeBookFile, tempPat
 import { state } from '../state.js';
 import { persist } from '../book/seams.js';
 import { loadStoredBook } from '../book/store.js';
-import { renderDesk, saveStatus } from './view.js';
+import { renderScreen, saveStatus } from './view.js';
 import { showBook, setSaveState, getSaveState } from './saving.js';
 import { deskOpenPath } from './files.js';
 import { setDeskHooks } from './hooks.js';
@@ -68,7 +68,7 @@ test('a failed save shows the banner; Retry saves again and writes the file', as
 
 test('renaming through the dialog is an edit that is saved 400 ms later', async () => {
   await showBook(bookRecord());
-  renderDesk();
+  renderScreen();
   document.querySelector('[data-act="rename"]').click();
   await settle();
   document.querySelector('.dialog-field').value = '  A New Name ';

@@ -1,0 +1,321 @@
+// The chapter editor in a real browser with real key events: loading, typing
+// and its undo steps, book steps undone in order, typing at a link's end,
+// formatting, splitting and merging. After each typing test the record the
+// page saved holds exactly what was typed.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage } from './harness.js';
+
+let session;
+let page;
+
+before(async () => {
+  session = await openPage({ path: '/index.html' });
+  page = session.page;
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await page.waitForSelector('[data-act="open"]');
+  await page.evaluate(async () => {
+    const { startDesk } = await import('/desk/boot.js');
+    await startDesk();
+  });
+});
+after(async () => {
+  await session?.close();
+});
+
+let books = 0;
+
+/** Opens a new book with the given element texts (chapters unless a type is given) and shows element `at`. */
+async function openBook(elements, at = 0) {
+  books++;
+  await page.evaluate(async ({ elements, at, n }) => {
+    const { showBook } = await import('/desk/saving.js');
+    const book = {
+      id: `btyping${n}`,
+      title: `Typing ${n}`,
+      author: 'Test Author',
+      language: 'en',
+      elements: elements.map((el, i) => (typeof el === 'string' ? { id: `e${n}x${i}`, type: 'chapter', title: '', html: el } : { id: `e${n}x${i}`, ...el })),
+    };
+    await showBook(book, { selected: at });
+  }, { elements, at, n: books });
+  await page.waitForFunction((id) => document.querySelector(`.el-row.active`) && window.getSelection && document.getElementById('editor'), `e${books}x${at}`);
+}
+
+/** Puts the caret `offset` characters into the text of the node `selector` picks in the editor (-1: its end). */
+async function caret(selector, offset = -1) {
+  await page.evaluate(({ selector, offset }) => {
+    const editor = document.getElementById('editor');
+    const el = selector ? editor.querySelector(selector) : editor;
+    editor.focus();
+    const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    const texts = [];
+    while (walker.nextNode()) texts.push(walker.currentNode);
+    const selection = window.getSelection();
+    if (!texts.length) {
+      selection.collapse(el, 0);
+      return;
+    }
+    let left = offset < 0 ? texts.reduce((n, t) => n + t.data.length, 0) : offset;
+    for (const t of texts) {
+      if (left <= t.data.length) {
+        selection.collapse(t, left);
+        return;
+      }
+      left -= t.data.length;
+    }
+  }, { selector, offset });
+}
+
+/** The open element's markup in the page record and in the page store after a save. */
+async function saved(i = null) {
+  return page.evaluate(async (i) => {
+    const { saveNow } = await import('/desk/saving.js');
+    const { loadStoredBook } = await import('/book/store.js');
+    const { state } = await import('/state.js');
+    await saveNow();
+    const at = i === null ? state.selected : i;
+    const stored = await loadStoredBook(state.book.id);
+    return { live: state.book.elements[at].html, stored: stored.elements[at].html, count: stored.elements.length };
+  }, i);
+}
+
+async function expectSaved(html, i = null) {
+  const s = await saved(i);
+  assert.equal(s.live, html);
+  assert.equal(s.stored, html);
+  return s;
+}
+
+/** Runs a link of the element settings panel (opening the panel when it is closed). */
+async function settingsAct(act) {
+  if (await page.evaluate(() => document.getElementById('elSettings').hidden)) await page.click('#elGear');
+  await page.click(`[data-set-act="${act}"]`);
+}
+
+const pressed = (cmd, on) => page.waitForFunction(({ cmd, on }) => document.querySelector(`[data-cmd="${cmd}"]`).getAttribute('aria-pressed') === String(on), { cmd, on });
+
+const undo = () => page.keyboard.press('Control+z');
+const redo = () => page.keyboard.press('Control+Shift+z');
+const toastText = () => page.evaluate(() => document.querySelector('#toast.showing .toast-text')?.textContent || '');
+
+test('an empty text loads as one paragraph, stray line feeds are no breaks, and typing lands in the record', async () => {
+  await openBook(['', '\n\n<p>Line one\nwraps here.</p>\n']);
+  assert.equal(await page.innerHTML('#editor'), '<p><br></p>');
+  await caret('p', 0);
+  await page.keyboard.type('Hello there');
+  await expectSaved('<p>Hello there</p>');
+
+  await page.click('.el-row[data-i="1"]');
+  assert.equal(await page.innerHTML('#editor'), '<p>Line one wraps here.</p>');
+});
+
+test('a full stop and a space end an undo step; a pause and an arrow key start new ones', async () => {
+  await openBook(['']);
+  await caret('p', 0);
+  await page.keyboard.type('word. word');
+  await expectSaved('<p>word. word</p>');
+  await undo();
+  await expectSaved('<p>word.&nbsp;</p>');
+  await undo();
+  assert.equal(await page.innerHTML('#editor'), '<p><br></p>');
+  await redo();
+  await redo();
+  await expectSaved('<p>word. word</p>');
+
+  // A pause of more than 1.2 seconds between two words.
+  await openBook(['']);
+  await caret('p', 0);
+  await page.keyboard.type('one');
+  await page.waitForTimeout(1300);
+  await page.keyboard.type('two');
+  await expectSaved('<p>onetwo</p>');
+  await undo();
+  await expectSaved('<p>one</p>');
+
+  // An arrow key between two typed characters.
+  await openBook(['']);
+  await caret('p', 0);
+  await page.keyboard.type('ab');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.type('c');
+  await expectSaved('<p>abc</p>');
+  await undo();
+  await expectSaved('<p>ab</p>');
+  await undo();
+  await expectSaved('<p><br></p>');
+});
+
+test('a book step made after typing is undone first, then the typing', async () => {
+  await openBook(['<p>First paragraph.</p><p>Second paragraph.</p><p>Third.</p>', '<p>Next chapter.</p>']);
+  await caret('p:nth-child(1)', -1);
+  await page.keyboard.type(' More');
+  await expectSaved('<p>First paragraph. More</p><p>Second paragraph.</p><p>Third.</p>');
+  await caret('p:nth-child(2)', 0);
+  await settingsAct('split');
+  assert.equal(await toastText(), 'Split into a new chapter. Give it a title above.');
+  let s = await expectSaved('<p>First paragraph. More</p>', 0);
+  assert.equal(s.count, 3);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'elTitle');
+  await expectSaved('<p>Second paragraph.</p><p>Third.</p>', 1);
+
+  await page.click('#editor');
+  await undo();
+  s = await expectSaved('<p>First paragraph. More</p><p>Second paragraph.</p><p>Third.</p>', 0);
+  assert.equal(s.count, 2);
+  assert.equal(await toastText(), 'Undone');
+  await undo();
+  await expectSaved('<p>First paragraph.</p><p>Second paragraph.</p><p>Third.</p>', 0);
+  await redo();
+  await redo();
+  s = await saved(0);
+  assert.equal(s.count, 3);
+});
+
+test('a character typed at the end of a link lands after it', async () => {
+  await openBook(['<p>See <a href="https://example.com/">the site</a></p>', '<p>Go <em><a href="https://example.com/">here</a></em> now.</p>']);
+  await caret('a', -1);
+  await page.keyboard.type('s now!');
+  await expectSaved('<p>See <a href="https://example.com/">the site</a>s now!</p>');
+  await undo();
+  await expectSaved('<p>See <a href="https://example.com/">the site</a></p>');
+
+  await page.click('.el-row[data-i="1"]');
+  await caret('a', -1);
+  await page.keyboard.type('x');
+  await expectSaved('<p>Go <em><a href="https://example.com/">here</a>x</em> now.</p>');
+});
+
+test('bold over a selection, italic as a typing style, underline taken off again', async () => {
+  await openBook(['<p>Some words here.</p>']);
+  await page.evaluate(() => {
+    const t = document.querySelector('#editor p').firstChild;
+    document.getElementById('editor').focus();
+    window.getSelection().setBaseAndExtent(t, 5, t, 10);
+  });
+  await page.keyboard.press('Control+b');
+  await expectSaved('<p>Some <strong>words</strong> here.</p>');
+  await pressed('bold', true);
+
+  await caret('p', -1);
+  await page.keyboard.press('Control+i');
+  await pressed('italic', true);
+  await page.keyboard.type('Yes');
+  await expectSaved('<p>Some <strong>words</strong> here.<em>Yes</em></p>');
+
+  await openBook(['<p>An <span class="underline">underlined</span> word.</p>']);
+  await page.evaluate(() => {
+    const t = document.querySelector('#editor .underline').firstChild;
+    document.getElementById('editor').focus();
+    window.getSelection().setBaseAndExtent(t, 0, t, t.data.length);
+  });
+  await page.keyboard.press('Control+u');
+  await expectSaved('<p>An underlined word.</p>');
+  await page.keyboard.press('Control+u');
+  await expectSaved('<p>An <span class="underline">underlined</span> word.</p>');
+});
+
+test('splitting refuses the first block, and at a paragraph end moves only the blocks after it', async () => {
+  await openBook(['<p>Alpha one.</p><p>Beta two.</p><hr><p>Gamma three.</p>']);
+  await caret('p:nth-child(1)', 0);
+  await settingsAct('split');
+  assert.equal(await toastText(), 'Click inside a later paragraph to split there.');
+  assert.equal((await saved(0)).count, 1);
+
+  await caret('p:nth-child(2)', -1);
+  await settingsAct('split');
+  await expectSaved('<p>Alpha one.</p><p>Beta two.</p>', 0);
+  await expectSaved('<p>Gamma three.</p>', 1);
+
+  // In the middle of a paragraph, and merged back: the paragraph is whole again.
+  await page.click('.el-row[data-i="0"]');
+  await caret('p:nth-child(2)', 5);
+  await settingsAct('split');
+  assert.equal(await toastText(), 'Split into a new chapter, in the middle of a paragraph. Give it a title above.');
+  await expectSaved('<p>Alpha one.</p><p>Beta </p>', 0);
+  await expectSaved('<p>two.</p>', 1);
+  await page.click('.el-row[data-i="0"]');
+  await settingsAct('merge');
+  assert.match(await toastText(), /^Joined “.+” back into this chapter$/);
+  await expectSaved('<p>Alpha one.</p><p>Beta two.</p>', 0);
+
+  // The last element has nothing after it.
+  await page.click('.el-row[data-i="1"]');
+  await settingsAct('merge');
+  assert.match(await toastText(), /is the last element, so there’s nothing after it to merge\.$/);
+});
+
+test('the title field has its own undo; a title that repeats the chapter number is pointed out', async () => {
+  await openBook(['<p>Text.</p>']);
+  await page.click('#elTitle');
+  await page.keyboard.type('Abc Def');
+  assert.equal(await page.evaluate(async () => (await import('/state.js')).state.book.elements[0].title), 'Abc Def');
+  await undo();
+  assert.equal(await page.inputValue('#elTitle'), 'Abc');
+  await undo();
+  assert.equal(await page.inputValue('#elTitle'), '');
+  // With the field history used up, Undo in the title never undoes typing in the text.
+  await undo();
+  assert.equal((await saved()).live, '<p>Text.</p>');
+  await redo();
+  assert.equal(await page.inputValue('#elTitle'), 'Abc');
+
+  await page.fill('#elTitle', 'Chapter 3');
+  await page.press('#elTitle', 'Tab');
+  assert.equal(await toastText(), 'Tessary already numbers this chapter, so the heading would say it twice. '
+    + 'Leave the title empty to show only the number, or give the chapter a name.');
+  await page.click('#toast .toast-action');
+  assert.equal(await page.evaluate(async () => (await import('/state.js')).state.book.elements[0].title), '');
+});
+
+test('character styles wrap the selected part of each line; hyphenation is switched off per word', async () => {
+  await openBook(['<p>Some words here.</p><p>More text.</p>']);
+  await page.evaluate(() => {
+    const [a, b] = document.querySelectorAll('#editor p');
+    document.getElementById('editor').focus();
+    window.getSelection().setBaseAndExtent(a.firstChild, 5, b.firstChild, 4);
+  });
+  await page.click('[data-tool="styles"]');
+  await page.click('.pop-menu [data-style="smallcaps"]');
+  await expectSaved('<p>Some <span class="smallcaps">words here.</span></p><p><span class="smallcaps">More</span> text.</p>');
+
+  await caret('p:nth-child(2)', 7);
+  await page.click('[data-tool="styles"]');
+  await page.click('.pop-menu [data-style="nohyph"]');
+  assert.equal(await toastText(), 'Hyphenation disabled for this word');
+  await expectSaved('<p>Some <span class="smallcaps">words here.</span></p><p><span class="smallcaps">More</span> <span class="nohyph">text</span>.</p>');
+  await caret('.nohyph', 2);
+  await page.click('[data-tool="styles"]');
+  await page.click('.pop-menu [data-style="nohyph"]');
+  assert.equal(await toastText(), 'Hyphenation allowed again');
+  await expectSaved('<p>Some <span class="smallcaps">words here.</span></p><p><span class="smallcaps">More</span> text.</p>');
+
+  // Case changes keep the text where it was, across lines.
+  await page.evaluate(async () => {
+    const { transformSel } = await import('/editor/format.js');
+    const [a, b] = document.querySelectorAll('#editor p');
+    // Seven characters into the second line, however its text is split into nodes.
+    const walker = document.createTreeWalker(b, NodeFilter.SHOW_TEXT);
+    let left = 7;
+    while (walker.nextNode() && left > walker.currentNode.data.length) left -= walker.currentNode.data.length;
+    window.getSelection().setBaseAndExtent(a.firstChild, 0, walker.currentNode, left);
+    transformSel((s) => s.toUpperCase());
+  });
+  await expectSaved('<p>SOME <span class="smallcaps">WORDS HERE.</span></p><p><span class="smallcaps">MORE</span> TExt.</p>');
+});
+
+test('Up at the top of a feature opens an empty line above it, which goes again when left empty', async () => {
+  await openBook(['<blockquote><p>Quoted words.</p></blockquote><p>After.</p>']);
+  await caret('blockquote p', 3);
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await page.innerHTML('#editor'), '<p data-edge="1"><br></p><blockquote><p>Quoted words.</p></blockquote><p>After.</p>');
+  await page.keyboard.press('ArrowDown');
+  await page.waitForFunction(() => !document.querySelector('#editor p[data-edge]'));
+  await expectSaved('<blockquote><p>Quoted words.</p></blockquote><p>After.</p>');
+
+  await caret('blockquote p', 3);
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.type('Lead-in');
+  await expectSaved('<p>Lead-in</p><blockquote><p>Quoted words.</p></blockquote><p>After.</p>');
+});

@@ -1,0 +1,178 @@
+// Typing in the real program (WebKitGTK under a virtual display), with key
+// events sent through WebKitWebDriver: text reaches the record and the book
+// file, undo steps follow sentences and arrow keys, typing at a link's end
+// lands after it, and bold works from the keyboard.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { startMachine } from './harness.js';
+import '../../web/testing/dom.js';
+import { packBook, unpackBook } from '../../web/book/package.js';
+
+// WebDriver key codes.
+const CTRL = '\uE009';
+const RELEASE = '\uE000';
+const LEFT = '\uE012';
+const HOME = '\uE011';
+const ENTER = '\uE007';
+const RIGHT = '\uE014';
+const UNDO = `${CTRL}z${RELEASE}`;
+const BOLD = `${CTRL}b${RELEASE}`;
+const SELECT_ALL = `${CTRL}a${RELEASE}`;
+const COPY = `${CTRL}c${RELEASE}`;
+const PASTE = `${CTRL}v${RELEASE}`;
+
+let machine;
+let s;
+let bookPath;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+before(async () => {
+  machine = await startMachine();
+  const folder = join(machine.home, 'Writing');
+  mkdirSync(folder, { recursive: true });
+  bookPath = join(folder, 'Typing.tessary');
+  writeFileSync(bookPath, await packBook({
+    id: 'btyping01',
+    title: 'Typing Test',
+    author: 'Ann Lee',
+    language: 'en',
+    elements: [
+      { id: 'ch1', type: 'chapter', title: 'One', html: '' },
+      { id: 'ch2', type: 'chapter', title: 'Two', html: '<p>See <a href="https://example.com/">the site</a></p>' },
+      { id: 'ch3', type: 'chapter', title: 'Three', html: '<p>Some words here.</p>' },
+      { id: 'ch4', type: 'chapter', title: 'Four', html: '<p>Buy it now.</p>' },
+    ],
+  }));
+  s = await machine.session([bookPath]);
+  await s.waitFor("document.getElementById('book-title')?.textContent === 'Typing Test'");
+  await s.waitFor("document.querySelector('#editor')?.innerHTML === '<p><br></p>'");
+});
+
+after(async () => {
+  await s?.end();
+  await machine?.stop();
+});
+
+/** The markup of element `i` in the page's record and in its store copy, after a save. */
+function record(i) {
+  return s.runAsync(`
+    const { saveNow } = await import('./desk/saving.js');
+    const { loadStoredBook } = await import('./book/store.js');
+    const { state } = await import('./state.js');
+    await saveNow();
+    const stored = await loadStoredBook(state.book.id);
+    return { live: state.book.elements[arguments[0]].html, stored: stored.elements[arguments[0]].html };`, i);
+}
+
+// WebKit keeps a typed space before the caret as a no-break space; it reads as a space.
+const text = (html) => html.replace(/&nbsp;|\u00a0/g, ' ');
+
+async function expectRecord(i, html) {
+  const r = await record(i);
+  assert.equal(text(r.live), html);
+  assert.equal(r.stored, r.live);
+}
+
+/** Puts the caret at the end of the text of the editor node a selector picks. */
+function caretAtEnd(selector) {
+  return s.run(`const el = document.querySelector('#editor ' + arguments[0]);
+    document.getElementById('editor').focus();
+    const w = document.createTreeWalker(el, NodeFilter.SHOW_TEXT); let t = null; while (w.nextNode()) t = w.currentNode;
+    if (t) window.getSelection().collapse(t, t.data.length); else window.getSelection().collapse(el, 0);`, selector);
+}
+
+async function showElement(i) {
+  await s.click(`.el-row[data-i="${i}"]`);
+  await s.waitFor(`document.querySelector('.el-row.active')?.dataset.i === '${i}'`);
+}
+
+test('typed text reaches the record; a sentence end and an arrow key split the undo steps', async () => {
+  await s.click('#editor p');
+  await s.type('#editor', 'First words. More');
+  await expectRecord(0, '<p>First words. More</p>');
+  await s.type('#editor', UNDO);
+  await expectRecord(0, '<p>First words. </p>');
+
+  await s.type('#editor', `ab${LEFT}${RIGHT}c`);
+  await expectRecord(0, '<p>First words. abc</p>');
+  await s.type('#editor', UNDO);
+  await expectRecord(0, '<p>First words. ab</p>');
+  await s.type('#editor', UNDO);
+  await expectRecord(0, '<p>First words. </p>');
+  await s.type('#editor', UNDO);
+  await expectRecord(0, '<p><br></p>');
+});
+
+test('a character typed at the end of a link lands after it, and bold comes from the keyboard', async () => {
+  await showElement(1);
+  await caretAtEnd('a');
+  await s.type('#editor', 's!');
+  await expectRecord(1, '<p>See <a href="https://example.com/">the site</a>s!</p>');
+
+  await showElement(2);
+  await s.run(`const t = document.querySelector('#editor p').firstChild;
+    document.getElementById('editor').focus();
+    window.getSelection().setBaseAndExtent(t, 5, t, 10);`);
+  await s.type('#editor', BOLD);
+  await expectRecord(2, '<p>Some <strong>words</strong> here.</p>');
+});
+
+/** Puts text on the system clipboard the way an author does: typed into a field, selected, copied. */
+async function copyText(text) {
+  await s.run(`const input = document.createElement('input'); input.id = 'clipSource'; document.body.append(input);`);
+  await s.type('#clipSource', text);
+  // One chord per call: the driver drops the second modifier of a chain.
+  await s.type('#clipSource', SELECT_ALL);
+  await s.type('#clipSource', COPY);
+  await s.run(`document.getElementById('clipSource').remove();`);
+}
+
+test('pasting through the system clipboard: a store address becomes a store link, one line stays in its paragraph', async () => {
+  await showElement(3);
+  await copyText('https://www.amazon.com/dp/B0D1QZ8Z2Y');
+  await s.run(`const t = document.querySelector('#editor p').firstChild;
+    document.getElementById('editor').focus();
+    window.getSelection().setBaseAndExtent(t, 4, t, 6);`);
+  await s.type('#editor', PASTE);
+  await expectRecord(3, '<p>Buy <a class="store-link" data-ids="{&quot;kindle&quot;:{&quot;id&quot;:&quot;B0D1QZ8Z2Y&quot;}}">it</a> now.</p>');
+
+  await copyText('again ');
+  await s.run(`const p = document.querySelector('#editor p'); const t = p.lastChild;
+    document.getElementById('editor').focus();
+    window.getSelection().collapse(t, 1);`);
+  await s.type('#editor', PASTE);
+  await expectRecord(3, '<p>Buy <a class="store-link" data-ids="{&quot;kindle&quot;:{&quot;id&quot;:&quot;B0D1QZ8Z2Y&quot;}}">it</a> again now.</p>');
+});
+
+test('a chapter split after typing is undone first, then the typing', async () => {
+  await showElement(0);
+  await caretAtEnd('p');
+  await s.type('#editor', `One.${ENTER}Two.`);
+  await expectRecord(0, '<p>One.</p><p>Two.</p>');
+  await s.type('#editor', HOME);
+  await s.click('#elGear');
+  await s.click('[data-set-act="split"]');
+  await s.waitFor("document.querySelectorAll('.el-row').length === 5");
+  await expectRecord(0, '<p>One.</p>');
+  await s.click('#editor');
+  await s.type('#editor', UNDO);
+  await s.waitFor("document.querySelectorAll('.el-row').length === 4");
+  await expectRecord(0, '<p>One.</p><p>Two.</p>');
+  await s.type('#editor', UNDO);
+  await expectRecord(0, '<p>One.</p><p><br></p>');
+});
+
+test('what was typed is in the book file after Save', async () => {
+  await s.click('[data-act="save"]');
+  await s.waitFor("document.querySelector('#toast .toast-text')?.textContent.startsWith('Saved “Typing.tessary”')");
+  await sleep(200);
+  const onDisk = await unpackBook(readFileSync(bookPath));
+  assert.equal(onDisk.elements.length, 4);
+  assert.equal(onDisk.elements[0].html, '<p>One.</p><p><br></p>');
+  assert.equal(onDisk.elements[1].html, '<p>See <a href="https://example.com/">the site</a>s!</p>');
+  assert.equal(onDisk.elements[2].html, '<p>Some <strong>words</strong> here.</p>');
+  assert.match(onDisk.elements[3].html, /^<p>Buy <a class="store-link"/);
+});
