@@ -13,6 +13,8 @@ DEBS=(
   chromium
   unzip zip dbus python3
   fonts-opendyslexic scowl
+  epubcheck default-jre-headless
+  qpdf poppler-utils
 )
 
 missing=()

@@ -1,0 +1,417 @@
+// The EPUB file of a book for one store: every element in ebooks rendered
+// as an XHTML page, styled by the design's stylesheet, with navigation,
+// pictures sized for the store, the emoji pictures some readers need, the
+// fonts cut down to the book's characters, and the package document.
+import JSZip from '../vendor/jszip.js';
+import { PLATFORMS, TYPES } from '../book/types.js';
+import { currentBook, persist } from '../book/seams.js';
+import { fillTitle, inEbook, outlineLevel, startIndex } from '../book/record.js';
+import { term } from '../book/languages.js';
+import { isImageDataURL } from '../book/sanitize.js';
+import { renderContext } from '../render/context.js';
+import { elementHTML } from '../render/element.js';
+import { resolveLinks } from '../render/links.js';
+import { headPicturePage, measureHeadImages } from '../render/heading.js';
+import { displayTitle } from '../render/labels.js';
+import { buildCSS } from '../render/stylesheet.js';
+import { currentStyle } from '../render/designs.js';
+import { ornamentImage, ornamentSVG, svgDataURI } from '../render/design-ornaments.js';
+import { text, token } from '../render/safe.js';
+import { CORE_TYPES, PICTURE_EXT, dataURLBytes, dataURLParts } from './data-url.js';
+import { defaultCodec } from './codec.js';
+import {
+  coverSizing, imageSizing, pictureSize, shrinkImage, svgToPNG, toCorePicture, tolinoMaxWidth,
+} from './pictures.js';
+import { EMOJI_CSS, EMOJI_PICTURE_STORES, emojiPack, emojiPictures, findEmoji } from './emoji.js';
+import { coverBody, fullPageStyle, svgPicture, xhtml } from './page.js';
+import { toEpub2CSS, toEpub2Page } from './epub2.js';
+import { kepubPage } from './kepub.js';
+import { tolinoFixIds } from './tolino.js';
+import { navDocument, ncxDocument } from './navigation.js';
+import { fullTitle, packageDocument } from './opf.js';
+import { ebookFontUses } from './font-use.js';
+import { ebookCodepoints, embedFonts, fontCandidates } from './fonts.js';
+
+/** The types Ream editions leave out. */
+export const REAM_LEFT_OUT = Object.freeze(['halftitle', 'title', 'copyright', 'toc']);
+
+/** The generation preferences this writer reads, and their defaults. */
+export const GEN_PREF_KEY = 'ombry-gen';
+const PREF_DEFAULTS = { kindleImages: 'high', genericFormat: 'epub3' };
+
+const CONTAINER = '<?xml version="1.0" encoding="UTF-8"?>\n'
+  + '<container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">\n'
+  + '<rootfiles><rootfile full-path="OEBPS/content.opf" media-type="application/oebps-package+xml"/></rootfiles>\n</container>\n';
+
+const DISPLAY_OPTIONS = '<?xml version="1.0" encoding="UTF-8"?>\n'
+  + '<display_options><platform name="*"><option name="specified-fonts">true</option></platform></display_options>\n';
+
+// Pictures moved out of the pages into files of their own.
+const MOVED = new Set(['image/png', 'image/jpeg', 'image/gif', 'image/webp']);
+const UUID4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+// Already compressed: stored, not deflated again.
+const STORED = /\.(?:png|jpg|gif|webp)$/;
+
+function storedPrefs() {
+  try {
+    const value = JSON.parse(globalThis.localStorage?.getItem(GEN_PREF_KEY) || '{}');
+    return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
+  } catch {
+    return {};
+  }
+}
+
+/**
+ * Whether the cover goes into a store's EPUB of a book: always for tolino
+ * when there is one; never for Ream or without a cover or when the book's
+ * `opts.epubCover` is false; for Kindle only with `opts.kindleCover`.
+ */
+export function coverInEbook(store, book = currentBook()) {
+  if (!book || !isImageDataURL(book.cover)) return false;
+  if (store === 'tolino') return true;
+  if (store === 'ream' || book.opts?.epubCover === false) return false;
+  if (store === 'kindle') return book.opts?.kindleCover === true;
+  return true;
+}
+
+function newUUID() {
+  if (typeof globalThis.crypto?.randomUUID === 'function') return globalThis.crypto.randomUUID();
+  const b = globalThis.crypto.getRandomValues(new Uint8Array(16));
+  b[6] = (b[6] & 0x0f) | 0x40;
+  b[8] = (b[8] & 0x3f) | 0x80;
+  const h = [...b].map((x) => x.toString(16).padStart(2, '0')).join('');
+  return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
+}
+
+// Shrunk pictures by source, size and quality: stores of one export run
+// that size alike share the work.
+const shrunkMemo = new Map();
+function shrinkOnce(src, width, quality, codec) {
+  const key = `${width}|${quality}`;
+  let bySize = shrunkMemo.get(src);
+  if (!bySize) {
+    if (shrunkMemo.size > 200) shrunkMemo.clear();
+    shrunkMemo.set(src, (bySize = new Map()));
+  }
+  if (!bySize.has(key)) bySize.set(key, shrinkImage(src, width, quality, codec));
+  return bySize.get(key);
+}
+
+// A picture as a file every reader shows: {bytes, mime, ext}, or null.
+async function pictureFile(src, quality, codec) {
+  const parts = dataURLParts(src);
+  if (!parts) return null;
+  if (CORE_TYPES.has(parts.mime)) {
+    const bytes = dataURLBytes(src);
+    return bytes ? { bytes, mime: parts.mime, ext: PICTURE_EXT[parts.mime] } : null;
+  }
+  const made = await toCorePicture(src, quality, codec);
+  return made ? { bytes: made.bytes, mime: made.type, ext: made.ext } : null;
+}
+
+async function ornamentFile(style, platform, codec) {
+  let src = ornamentImage(style);
+  if (platform === 'kindle' && dataURLParts(src)?.mime === 'image/svg+xml') {
+    try {
+      src = await svgToPNG(src, 4, codec);
+    } catch {
+      // Kept as SVG.
+    }
+  }
+  return (await pictureFile(src, 0.9, codec)) || pictureFile(svgDataURI(ornamentSVG('dots')), 0.9, codec);
+}
+
+async function coverFile(book, platform, sizing, codec) {
+  const src = book.cover.trim();
+  let width = sizing.width;
+  if (platform === 'tolino') {
+    const size = await pictureSize(src, codec);
+    if (size) width = tolinoMaxWidth(size.w, size.h, width);
+  }
+  const shrunk = await shrinkOnce(src, width, sizing.quality, codec);
+  if (shrunk && CORE_TYPES.has(shrunk.type)) return { src, bytes: shrunk.bytes, mime: shrunk.type, ext: shrunk.ext };
+  const file = await pictureFile(src, sizing.quality, codec);
+  return file ? { src, ...file } : null;
+}
+
+// The pictures a book's text shows and whether all are described, for the
+// accessibility metadata.
+function pictureCount(book, included) {
+  let pictures = 0;
+  let described = true;
+  for (const i of included) {
+    const el = book.elements[i];
+    if (el.type === 'fullimage') {
+      if (el.image) {
+        pictures++;
+        if (!String(el.alt ?? '').trim() && !fillTitle(el.title, book).trim()) described = false;
+      }
+      continue;
+    }
+    for (const m of String(el.html ?? '').matchAll(/<img\b[^>]*>/gi)) {
+      if (/\bclass="[^"]*\b(?:ornament|emoji)\b/.test(m[0])) continue;
+      pictures++;
+      const alt = /\balt="([^"]*)"/.exec(m[0]);
+      if (!alt || !alt[1].trim()) described = false;
+    }
+  }
+  return { pictures, described };
+}
+
+function sectionOf(el, type, html) {
+  const info = TYPES[type];
+  const attrs = [`class="element element-${type}"`];
+  if (info.epubType) attrs.push(`epub:type="${info.epubType}"`);
+  if (info.role) attrs.push(`role="${info.role}"`);
+  if (token(el.id)) attrs.push(`id="${text(el.id)}"`);
+  return `<section ${attrs.join(' ')}>${html}</section>`;
+}
+
+const PICTURE_PAGE_LINK = /(\shref=")(\d{3,}-[a-z]+)-picture\.xhtml#/g;
+const PICTURE_REF = /"images\/img-(\d+)\.(?:png|jpg|gif|webp)"/g;
+
+/**
+ * The EPUB file of `book` for a store (a key of `PLATFORMS`; anything else
+ * is "generic"), as a Blob. It packages the book it is given, never the
+ * open one, and stores a new identifier in it when it has none (saved
+ * through `opts.save(book)`, else, for the open book, `persist()`).
+ * `opts`: `prefs` (generation preferences: `kindleImages`, `genericFormat`;
+ * by default the stored ones), `codec` (image codec; the canvas in the
+ * page), `style` (the design; the book's by default), `emojiPack`,
+ * `fontUses` (false: not analysed), `readFace`, `now` (a date), `save`.
+ */
+export async function buildEpub(book, store = 'generic', opts = {}) {
+  if (!book || typeof book !== 'object' || !Array.isArray(book.elements)) throw new TypeError('buildEpub needs the book to package');
+  const platform = Object.hasOwn(PLATFORMS, store) ? store : 'generic';
+  const prefs = { ...PREF_DEFAULTS, ...storedPrefs(), ...(opts.prefs || {}) };
+  const codec = opts.codec !== undefined ? opts.codec : defaultCodec();
+
+  // 1. Heading picture sizes, the cover, the edition's kind.
+  const sized = await measureHeadImages(book, async (src) => {
+    const size = await pictureSize(src, codec);
+    if (!size) throw new Error('no size');
+    return size;
+  });
+  const epub2 = platform === 'generic' && prefs.genericFormat === 'epub2';
+  const kobo = platform === 'kobo';
+  const style = opts.style || currentStyle(book);
+  const language = book.language || 'en';
+  const bookOpts = book.opts && typeof book.opts === 'object' ? book.opts : {};
+  const sizing = imageSizing(platform, prefs);
+  const covers = coverSizing(platform, prefs);
+  const baseCSS = `${buildCSS(style, bookOpts, '', platform)}\n${EMOJI_CSS}`;
+
+  const ornament = await ornamentFile(style, platform, codec);
+  ornament.path = `images/ornament.${ornament.ext}`;
+  const cover = coverInEbook(platform, book) ? await coverFile(book, platform, covers, codec) : null;
+  if (cover) cover.path = `images/cover.${cover.ext}`;
+
+  // 5. Pictures in pages become files, named in order of first use.
+  const pictures = new Map();
+  const coverShared = cover && covers.width === sizing.width && covers.quality === sizing.quality;
+  const img = (src) => {
+    if (coverShared && src === cover.src) return cover.path;
+    const parts = dataURLParts(src);
+    if (!parts || !parts.base64 || !MOVED.has(parts.mime)) return src;
+    let p = pictures.get(src);
+    if (!p) {
+      const n = pictures.size + 1;
+      p = { n, src, mime: parts.mime, path: `images/img-${n}.${PICTURE_EXT[parts.mime]}` };
+      pictures.set(src, p);
+    }
+    return p.path;
+  };
+
+  // 7. Pages: the elements in ebooks (Ream without its title pages).
+  const elements = book.elements;
+  const included = [];
+  elements.forEach((el, i) => {
+    if (el && inEbook(book, i) && !(platform === 'ream' && REAM_LEFT_OUT.includes(el.type))) included.push(i);
+  });
+  if (!included.length) throw new Error('The book has no pages for ebooks yet.');
+  const ctx = renderContext({ book, style, opts: bookOpts, ornament: ornament.path, img, platform, ebook: true, picturePagesApart: true });
+  const pageOf = new Map();
+  included.forEach((i, k) => {
+    const el = elements[i];
+    const type = Object.hasOwn(TYPES, el.type) ? el.type : 'uncategorized';
+    const nnn = String(k + 1).padStart(3, '0');
+    const pic = headPicturePage(style, el, ctx);
+    pageOf.set(el, { index: i, nnn, type, pic, file: `${nnn}-${type}.xhtml`, picture: pic ? `${nnn}-${type}-picture.xhtml` : null });
+  });
+  const anyPicturePage = [...pageOf.values()].some((p) => p.picture);
+  const href = (el) => {
+    const p = pageOf.get(el);
+    return p ? p.picture || p.file : '';
+  };
+
+  // 9. Emoji pictures, for the stores that need them.
+  let pack = null;
+  const emojiUsed = new Set();
+  if (EMOJI_PICTURE_STORES.has(platform) && included.some((i) => findEmoji(elements[i].html).length || findEmoji(elements[i].title).length)) {
+    try {
+      pack = await (opts.emojiPack || emojiPack)();
+    } catch {
+      pack = null;
+    }
+  }
+
+  const pages = [];
+  const convert = (page) => (epub2 ? toEpub2Page(page) : kobo ? kepubPage(page) : page);
+  const addPage = (entry) => {
+    entry.final = convert(entry.raw);
+    pages.push(entry);
+  };
+  const titles = [];
+  ctx.listRun = 0;
+  for (const i of included) {
+    const el = elements[i];
+    const p = pageOf.get(el);
+    const title = displayTitle(el, i, ctx.numbers, book);
+    titles.push(title);
+    if (p.pic) {
+      const src = img(p.pic.src);
+      const w = Number(p.pic.w);
+      const h = Number(p.pic.h);
+      if (!epub2 && w > 0 && h > 0) {
+        const body = `<section class="heading-picture">${svgPicture(src, Math.round(w), Math.round(h), p.pic.alt || title)}</section>`;
+        addPage({ id: `el-${p.nnn}-pic`, href: p.picture, svg: true, raw: xhtml(title, body, language, fullPageStyle('heading-picture')) });
+      } else {
+        const body = `<figure class="full-image heading-picture"><img src="${text(src)}" alt="${text(p.pic.alt)}"/></figure>`;
+        addPage({ id: `el-${p.nnn}-pic`, href: p.picture, svg: false, raw: xhtml(title, body, language) });
+      }
+    }
+    let html = resolveLinks(elementHTML(el, i, ctx.numbers[i], ctx, href), platform, href, book);
+    if (anyPicturePage) html = html.replace(PICTURE_PAGE_LINK, '$1$2.xhtml#');
+    if (pack) html = emojiPictures(html, pack, emojiUsed);
+    let head = '';
+    let svg = false;
+    if (el.type === 'fullimage' && !epub2 && isImageDataURL(el.image)) {
+      const size = await pictureSize(el.image, codec);
+      if (size) {
+        const label = String(el.alt ?? '').trim() || fillTitle(el.title, book).trim();
+        html = svgPicture(img(el.image), size.w, size.h, label);
+        head = fullPageStyle('element-fullimage');
+        svg = true;
+      }
+    }
+    addPage({ id: `el-${p.nnn}`, href: p.file, svg, raw: xhtml(title, sectionOf(el, p.type, html), language, head) });
+  }
+
+  // 12. Navigation.
+  const contentsWord = term('contents', book);
+  const tocAt = included.find((i) => elements[i].type === 'toc');
+  const contentsPage = tocAt === undefined ? '' : pageOf.get(elements[tocAt]).file;
+  const start = startIndex(book);
+  const startPage = href(elements[included.includes(start) ? start : included[0]]);
+  const navEntries = included.map((i, k) => ({
+    href: href(elements[i]),
+    label: titles[k],
+    level: outlineLevel(elements, i),
+    container: elements[i].type === 'part' || elements[i].type === 'volume',
+  }));
+  const coverPage = cover ? xhtml('Cover', coverBody(cover.path, String(book.coverAlt ?? '').trim() || String(book.title ?? '')), language) : '';
+  const nav = epub2 ? '' : navDocument({
+    entries: navEntries, contentsWord, language, cover: cover ? 'cover.xhtml' : '', contents: contentsPage, start: startPage,
+  });
+
+  // 13. The identifier.
+  let changed = sized;
+  if (typeof book.uuid !== 'string' || !UUID4.test(book.uuid)) {
+    book.uuid = newUUID();
+    changed = true;
+  }
+  const identifier = `urn:uuid:${book.uuid}`;
+
+  // 14. Pictures sized for the store; a picture that became a JPEG is renamed in every page.
+  const renamed = new Map();
+  const files = [];
+  for (const p of pictures.values()) {
+    let width = sizing.width;
+    if (platform === 'tolino') {
+      const size = await pictureSize(p.src, codec);
+      if (size) width = tolinoMaxWidth(size.w, size.h, width);
+    }
+    let out = p.mime === 'image/webp' ? null : await shrinkOnce(p.src, width, sizing.quality, codec);
+    if (p.mime === 'image/webp' || (out && !CORE_TYPES.has(out.type))) out = await toCorePicture(p.src, sizing.quality, codec, width);
+    const ext = out ? out.ext : PICTURE_EXT[p.mime];
+    if (out && ext !== PICTURE_EXT[p.mime]) {
+      p.path = `images/img-${p.n}.${ext}`;
+      renamed.set(String(p.n), p.path);
+    }
+    if (out) p.mime = out.type;
+    files.push({ path: p.path, mime: p.mime, bytes: out ? out.bytes : dataURLBytes(p.src) });
+  }
+  if (renamed.size) {
+    for (const page of pages) {
+      page.final = page.final.replace(PICTURE_REF, (all, n) => (renamed.has(n) ? `"${renamed.get(n)}"` : all));
+    }
+  }
+
+  // 15. Fonts, then the stylesheet.
+  const rawPages = [...(coverPage ? [coverPage] : []), ...pages.map((p) => p.raw), ...(nav ? [nav] : [])];
+  const uses = opts.fontUses === false ? null : await ebookFontUses(baseCSS, rawPages);
+  const codepoints = ebookCodepoints([...rawPages, baseCSS, ...titles]);
+  const fonts = await embedFonts({ ids: fontCandidates(book, style), uses, codepoints, read: opts.readFace });
+  const inComment = (v) => String(v ?? '').replace(/\*\//g, '* /');
+  const comment = `/* ${inComment(book.title)}: style ${inComment(style.name)}, generated by Tessary */`;
+  let css = [comment, fonts.css, baseCSS].filter(Boolean).join('\n');
+  if (epub2) css = toEpub2CSS(css);
+
+  // 16. Package document and NCX; the book saved; the archive.
+  const title = fullTitle(book) || 'Untitled';
+  const opf = packageDocument(book, {
+    version: epub2 ? 2 : 3,
+    store: platform,
+    identifier,
+    title,
+    language,
+    modified: opts.now instanceof Date ? opts.now : new Date(),
+    cover: cover ? { path: cover.path, mime: cover.mime } : null,
+    ornament: { path: ornament.path, mime: ornament.mime },
+    pictures: files,
+    emoji: [...emojiUsed],
+    fonts: fonts.files,
+    pages: pages.map((p) => ({ id: p.id, href: p.href, svg: p.svg })),
+    guide: { toc: contentsPage, start: startPage },
+    contentsWord,
+    accessibility: pictureCount(book, included),
+  });
+  const ncx = ncxDocument({ identifier, title, entries: navEntries, language });
+
+  if (changed) {
+    try {
+      if (typeof opts.save === 'function') await opts.save(book);
+      else if (book === currentBook()) persist();
+    } catch {
+      // The file is still good; the identifier is stored next time.
+    }
+  }
+
+  const zip = new JSZip();
+  const put = (path, data) => zip.file(path, data, STORED.test(path) ? { compression: 'STORE', createFolders: false } : { createFolders: false });
+  zip.file('mimetype', 'application/epub+zip', { compression: 'STORE', createFolders: false });
+  put('META-INF/container.xml', CONTAINER);
+  put(`OEBPS/${ornament.path}`, ornament.bytes);
+  if (cover) {
+    put(`OEBPS/${cover.path}`, cover.bytes);
+    put('OEBPS/cover.xhtml', convert(coverPage));
+  }
+  for (const key of emojiUsed) put(`OEBPS/images/emoji/${key}.png`, pictureBytes(pack.get(key)));
+  for (const page of pages) put(`OEBPS/${page.href}`, page.final);
+  if (nav) put('OEBPS/nav.xhtml', nav);
+  for (const f of files) put(`OEBPS/${f.path}`, f.bytes);
+  for (const f of fonts.files) put(`OEBPS/${f.path}`, f.bytes);
+  if (fonts.files.length) put('META-INF/com.apple.ibooks.display-options.xml', DISPLAY_OPTIONS);
+  put('OEBPS/css/book.css', css);
+  put('OEBPS/content.opf', opf);
+  put('OEBPS/toc.ncx', ncx);
+  if (platform === 'tolino') await tolinoFixIds(zip);
+  const bytes = await zip.generateAsync({
+    type: 'uint8array', mimeType: 'application/epub+zip', compression: 'DEFLATE', compressionOptions: { level: 6 },
+  });
+  return new Blob([bytes], { type: 'application/epub+zip' });
+}
+
+function pictureBytes(base64) {
+  return dataURLBytes(`data:image/png;base64,${base64}`);
+}

@@ -1,0 +1,148 @@
+// Which faces and OpenType features the book's pages really use: every page
+// laid out invisibly with the stylesheet, and the computed font of every
+// element that shows text read back.
+import { XHTML_NS } from './xml.js';
+
+const VARIANT_FEATURES = {
+  'small-caps': ['smcp'],
+  'all-small-caps': ['smcp', 'c2sc'],
+  'petite-caps': ['pcap'],
+  'all-petite-caps': ['pcap', 'c2pc'],
+  unicase: ['unic'],
+  'titling-caps': ['titl'],
+  'lining-nums': ['lnum'],
+  'oldstyle-nums': ['onum'],
+  'proportional-nums': ['pnum'],
+  'tabular-nums': ['tnum'],
+  'diagonal-fractions': ['frac'],
+  'stacked-fractions': ['afrc'],
+  ordinal: ['ordn'],
+  'slashed-zero': ['zero'],
+  sub: ['subs'],
+  super: ['sups'],
+  'discretionary-ligatures': ['dlig'],
+  'historical-ligatures': ['hlig'],
+};
+
+const NO_TEXT = new Set(['style', 'script', 'img', 'svg', 'br', 'hr']);
+
+/** The variant a computed weight and style ask for: "regular", "italic", "bold" or "bolditalic". */
+export function variantOf(weight, style) {
+  const bold = (parseInt(weight, 10) || 400) > 500;
+  const italic = Boolean(style) && style !== 'normal';
+  return bold ? (italic ? 'bolditalic' : 'bold') : italic ? 'italic' : 'regular';
+}
+
+/** The families of a computed font-family list, unquoted and lower-cased. */
+export function familiesOf(list) {
+  const out = [];
+  for (const m of String(list || '').matchAll(/\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^,]+))\s*(?:,|$)/g)) {
+    const name = (m[1] ?? m[2] ?? m[3] ?? '').replace(/\\(.)/g, '$1').trim().toLowerCase();
+    if (name) out.push(name);
+  }
+  return out;
+}
+
+/** The OpenType features a computed style asks for through font-variant and font-feature-settings. */
+export function featuresOf(cs) {
+  const out = new Set();
+  const words = [cs.fontVariantCaps, cs.fontVariantNumeric, cs.fontVariantPosition, cs.fontVariantLigatures, cs.fontVariant]
+    .filter(Boolean).join(' ').split(/\s+/);
+  for (const w of words) for (const f of VARIANT_FEATURES[w] || []) out.add(f);
+  const settings = String(cs.fontFeatureSettings || '');
+  for (const m of settings.matchAll(/["']([A-Za-z0-9 ]{4})["']\s*(on|off|\d+)?/g)) {
+    if (m[2] !== 'off' && m[2] !== '0') out.add(m[1]);
+  }
+  return out;
+}
+
+function record(uses, cs) {
+  const variant = variantOf(cs.fontWeight, cs.fontStyle);
+  const features = featuresOf(cs);
+  for (const family of familiesOf(cs.fontFamily)) {
+    let use = uses.get(family);
+    if (!use) uses.set(family, (use = { variants: new Set(), features: new Set() }));
+    use.variants.add(variant);
+    for (const f of features) use.features.add(f);
+  }
+}
+
+const showsContent = (cs) => Boolean(cs.content) && cs.content !== 'none' && cs.content !== 'normal';
+
+function ownText(el) {
+  for (const child of el.childNodes) if (child.nodeType === 3 && child.data.trim()) return true;
+  return false;
+}
+
+function readPage(win, root, uses) {
+  for (const el of root.getElementsByTagName('*')) {
+    const name = el.localName;
+    if (NO_TEXT.has(name) || el.closest('svg')) continue;
+    if (name === 'li' || ownText(el)) record(uses, win.getComputedStyle(el));
+    for (const pseudo of ['::before', '::after']) {
+      const cs = win.getComputedStyle(el, pseudo);
+      if (showsContent(cs)) record(uses, cs);
+    }
+  }
+}
+
+// A browser lays pages out; jsdom resolves styles without inheritance,
+// which would read as fonts never used.
+const canLayOut = (doc) => Boolean(doc?.body) && !/jsdom/i.test(doc.defaultView?.navigator?.userAgent || '');
+
+/**
+ * The faces and features the pages use: family (lower-cased) →
+ * {variants, features}, from every page (XHTML text) laid out invisibly
+ * with `css`, pictures left unloaded. Null when the analysis cannot be made
+ * (nothing is known then).
+ */
+export async function ebookFontUses(css, pages, doc = globalThis.document) {
+  if (!canLayOut(doc)) return null;
+  // The stores of one export run mostly share their pages and stylesheet.
+  if (last && last.css === css && last.pages.length === pages.length && last.pages.every((p, i) => p === pages[i])) return last.uses;
+  const uses = await analyse(css, pages, doc);
+  last = uses ? { css, pages: [...pages], uses } : null;
+  return uses;
+}
+
+let last = null;
+
+async function analyse(css, pages, doc) {
+  const frame = doc.createElement('iframe');
+  frame.setAttribute('aria-hidden', 'true');
+  frame.tabIndex = -1;
+  frame.style.cssText = 'position:absolute;left:-10000px;top:0;width:600px;height:800px;border:0;visibility:hidden';
+  doc.body.append(frame);
+  try {
+    const inner = frame.contentDocument;
+    inner.open();
+    inner.write('<!DOCTYPE html><html><head></head><body></body></html>');
+    inner.close();
+    const style = inner.createElement('style');
+    style.textContent = String(css ?? '');
+    inner.head.append(style);
+    const win = frame.contentWindow;
+    const uses = new Map();
+    const parser = new DOMParser();
+    for (const page of pages) {
+      const parsed = parser.parseFromString(page, 'application/xhtml+xml');
+      if (parsed.getElementsByTagName('parsererror').length) continue;
+      const body = parsed.getElementsByTagNameNS(XHTML_NS, 'body')[0];
+      if (!body) continue;
+      for (const img of [...body.getElementsByTagName('img'), ...body.getElementsByTagName('image')]) {
+        for (const a of ['src', 'href', 'xlink:href']) img.removeAttribute(a);
+      }
+      inner.body.replaceChildren(...[...body.childNodes].map((n) => inner.importNode(n, true)));
+      readPage(win, inner.body, uses);
+    }
+    // A probe of inheritance: a layout that does not pass the body's font on is no analysis.
+    inner.body.innerHTML = '<p>x</p>';
+    const probe = win.getComputedStyle(inner.body.firstChild).fontFamily;
+    if (!probe || probe !== win.getComputedStyle(inner.body).fontFamily) return null;
+    return uses;
+  } catch {
+    return null;
+  } finally {
+    frame.remove();
+  }
+}

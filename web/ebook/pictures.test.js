@@ -1,0 +1,137 @@
+import '../testing/dom.js';
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import pngjs from 'pngjs';
+import jpeg from 'jpeg-js';
+import { nodeCodec } from './node-codec.js';
+import { bytesToDataURL, dataURLBytes, dataURLParts, headerSize, sniffPicture } from './data-url.js';
+import { PNG_TO_JPEG_OVER, fitImage, opaquePNGAsJPEG, pictureSize, shrinkImage, svgToPNG, toJPEG, tolinoMaxWidth } from './pictures.js';
+import { buildEpub } from './epub.js';
+import { readEpub } from './fixture-epub.js';
+
+const { PNG } = pngjs;
+
+// A photograph-like PNG: smooth gradients with some grain, opaque unless a
+// pixel is given an alpha.
+function photoPNG(width, height, { grain = 2, alphaAt = null, alpha = 255, noise = false } = {}) {
+  const png = new PNG({ width, height });
+  let seed = 7;
+  const rnd = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 24);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 4;
+      const n = noise ? rnd() : (x * 7 + y * 13) % 64 < grain ? rnd() & 63 : 0;
+      png.data[i] = ((x * 255) / width + n) & 255;
+      png.data[i + 1] = noise ? rnd() : ((y * 255) / height) | 0;
+      png.data[i + 2] = noise ? rnd() : ((x + y) >> 4) & 255;
+      png.data[i + 3] = 255;
+    }
+  }
+  if (alphaAt) png.data[(alphaAt[1] * width + alphaAt[0]) * 4 + 3] = alpha;
+  return bytesToDataURL(new Uint8Array(PNG.sync.write(png)), 'image/png');
+}
+
+test('an opaque 3000 × 2000 photograph becomes a JPEG at most 1200 pixels wide for Kobo, and every page refers to it', async () => {
+  const photo = photoPNG(3000, 2000);
+  assert.ok(dataURLBytes(photo).length > 1_000_000);
+  const figure = `<figure class="image"><img src="${photo}" alt="Harbour"></figure>`;
+  const book = {
+    title: 'Photos', author: 'A', language: 'en', opts: {},
+    elements: [
+      { id: 'c1', type: 'chapter', title: 'One', html: `<p>Before.</p>${figure}` },
+      { id: 'c2', type: 'chapter', title: 'Two', html: `${figure}<p>After.</p>` },
+    ],
+  };
+  const epub = await readEpub(await buildEpub(book, 'kobo', { codec: nodeCodec, fontUses: false }));
+  const pictures = epub.names.filter((n) => n.startsWith('OEBPS/images/img-'));
+  assert.deepEqual(pictures, ['OEBPS/images/img-1.jpg']);
+  const bytes = await epub.bytes('OEBPS/images/img-1.jpg');
+  assert.equal(sniffPicture(bytes), 'image/jpeg');
+  assert.deepEqual(headerSize(bytes), { w: 1200, h: 800 });
+  for (const page of ['OEBPS/001-chapter.xhtml', 'OEBPS/002-chapter.xhtml']) {
+    assert.match(epub.text[page], /src="images\/img-1\.jpg"/, page);
+    assert.doesNotMatch(epub.text[page], /img-1\.png/, page);
+  }
+  assert.match(epub.text['OEBPS/content.opf'], /<item id="img1" href="images\/img-1\.jpg" media-type="image\/jpeg"\/>/);
+});
+
+test('a large PNG with one semi-transparent pixel stays the same PNG', async () => {
+  const src = photoPNG(600, 400, { noise: true, alphaAt: [17, 5], alpha: 128 });
+  assert.ok(dataURLBytes(src).length > PNG_TO_JPEG_OVER);
+  assert.equal(await opaquePNGAsJPEG(src, 1200, 0.82, nodeCodec), null);
+  assert.equal(await shrinkImage(src, 1200, 0.82, nodeCodec), null);
+  const opaque = photoPNG(600, 400, { noise: true });
+  const jpeg = await shrinkImage(opaque, 1200, 0.82, nodeCodec);
+  assert.equal(jpeg.ext, 'jpg');
+  assert.deepEqual(headerSize(jpeg.bytes), { w: 600, h: 400 });
+});
+
+test('fitting keeps pictures that would not shrink, and scales the others with their proportions', async () => {
+  const small = photoPNG(300, 200);
+  assert.equal(await fitImage(small, 800, 0.8, nodeCodec), null, 'a PNG not wider than the limit');
+  const wide = photoPNG(1600, 100, { noise: true });
+  const fitted = await fitImage(wide, 800, 0.8, nodeCodec);
+  assert.equal(fitted.ext, 'png');
+  assert.deepEqual(headerSize(fitted.bytes), { w: 800, h: 50 });
+  const tiny = photoPNG(1000, 1);
+  const line = await shrinkImage(tiny, 10, 0.8, nodeCodec);
+  assert.ok(line === null || headerSize(line.bytes).h >= 1, 'at least one pixel high');
+  const undecodable = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAA+gAAAPoCAYAAAA=';
+  assert.equal(await shrinkImage(undecodable, 100, 0.8, nodeCodec), null);
+});
+
+test('the format a codec really wrote names the file, not the one asked for', async () => {
+  const png = dataURLBytes(photoPNG(40, 20));
+  const pretender = {
+    ...nodeCodec,
+    async decode() {
+      return { width: 400, height: 200, data: new Uint8Array(400 * 200 * 4).fill(255) };
+    },
+    async encode() {
+      return { bytes: png, type: sniffPicture(png) };
+    },
+  };
+  const webp = 'data:image/webp;base64,' + 'A'.repeat(4000);
+  const out = await fitImage(webp, 100, 0.8, pretender);
+  assert.equal(out.ext, 'png');
+  assert.equal(out.type, 'image/png');
+});
+
+test('tolino pictures keep to four million pixels', () => {
+  const cases = [
+    [4000, 3000, 2400, 2309],
+    [4000, 3000, 1200, 1200],
+    [1000, 8000, 1200, 707],
+    [2000, 2000, 2400, 2000],
+  ];
+  for (const [w, h, wanted, width] of cases) assert.equal(tolinoMaxWidth(w, h, wanted), width, `${w}×${h}`);
+});
+
+test('picture sizes come from their headers; JPEG on white; SVG cannot be drawn in node', async () => {
+  const jpg = jpeg.encode({ data: new Uint8Array(31 * 17 * 4).fill(200), width: 31, height: 17 }, 80).data;
+  const gif = new Uint8Array([0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 12, 0, 34, 0, 0, 0, 0]);
+  const webp = new Uint8Array(30);
+  webp.set([0x52, 0x49, 0x46, 0x46, 0, 0, 0, 0, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x58]);
+  webp.set([99, 0, 0, 49, 0, 0], 24);
+  const cases = [
+    [photoPNG(21, 13), { w: 21, h: 13 }],
+    [bytesToDataURL(new Uint8Array(jpg), 'image/jpeg'), { w: 31, h: 17 }],
+    [bytesToDataURL(gif, 'image/gif'), { w: 12, h: 34 }],
+    [bytesToDataURL(webp, 'image/webp'), { w: 100, h: 50 }],
+    ['data:image/svg+xml;utf8,%3Csvg%20xmlns%3D%22http%3A%2F%2Fwww.w3.org%2F2000%2Fsvg%22%2F%3E', null],
+  ];
+  for (const [src, size] of cases) assert.deepEqual(await pictureSize(src, nodeCodec), size, src.slice(0, 30));
+  const transparent = photoPNG(8, 8, { alphaAt: [0, 0], alpha: 0 });
+  const onWhite = await toJPEG(transparent, nodeCodec);
+  const pixels = jpeg.decode(onWhite, { useTArray: true });
+  assert.ok(pixels.data[0] > 200 && pixels.data[1] > 200, 'the transparent corner is white');
+  await assert.rejects(svgToPNG('data:image/svg+xml;utf8,%3Csvg%2F%3E', 4, nodeCodec));
+});
+
+test('data URLs: parameters, percent-encoding and types read safely', () => {
+  assert.deepEqual(dataURLParts('data:image/svg+xml;utf8,%3Csvg%2F%3E'), { mime: 'image/svg+xml', base64: false, start: 24 });
+  assert.equal(dataURLParts('data:image/jpg;name=a.png;base64,AAAA').mime, 'image/jpeg');
+  assert.equal(dataURLParts('data:image/png;base64,AAAA').base64, true);
+  assert.equal(dataURLParts('https://example.com/x.png'), null);
+  assert.equal(new TextDecoder().decode(dataURLBytes('data:image/svg+xml;utf8,%3Csvg%2F%3E')), '<svg/>');
+});
