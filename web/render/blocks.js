@@ -16,7 +16,11 @@ let chars = 0;
 // reads the same parsed or not, and that the block reader would accept, is
 // lifted (no entities, quotes, brackets, white space, backslashes or
 // backticks); the stand-in keeps the picture's type for the reader's check.
-const PICTURE_DATA = /(<img\b[^>]*?\ssrc=")(data:image\/[^",]*,)([^"'<>&\s\\`\u0000]{2048,})"/g;
+// Found by plain searching rather than one regular expression: a pattern
+// that spans the data overflows the engine's stack on pictures of a few MB.
+const SRC_START = /<img\b[^>]*?\ssrc="(data:image\/[^",]*,)/g;
+const NOT_LIFTABLE = /["'<>&\s\\`\u0000]/;
+const MIN_LIFT = 2048;
 // Stand-ins name this page's run, so no real picture can pass for one.
 const RUN = Math.random().toString(36).slice(2, 10);
 const STAND_IN = new RegExp(`^data:image/[^,]*,lifted-${RUN}-(\\d+)$`);
@@ -24,10 +28,22 @@ const STAND_IN = new RegExp(`^data:image/[^,]*,lifted-${RUN}-(\\d+)$`);
 function readBlocks(html) {
   if (!html.includes('<img')) return toBlocks(html);
   const lifted = [];
-  const light = html.replace(PICTURE_DATA, (all, before, head, data) => {
-    lifted.push(head + data);
-    return `${before}${head}lifted-${RUN}-${lifted.length - 1}"`;
-  });
+  const parts = [];
+  let last = 0;
+  SRC_START.lastIndex = 0;
+  for (let m = SRC_START.exec(html); m; m = SRC_START.exec(html)) {
+    const dataStart = m.index + m[0].length;
+    const end = html.indexOf('"', dataStart);
+    if (end < 0) break;
+    const data = html.slice(dataStart, end);
+    SRC_START.lastIndex = end + 1;
+    if (data.length < MIN_LIFT || NOT_LIFTABLE.test(data)) continue;
+    lifted.push(m[1] + data);
+    parts.push(html.slice(last, dataStart), `lifted-${RUN}-${lifted.length - 1}`);
+    last = end;
+  }
+  parts.push(html.slice(last));
+  const light = parts.join('');
   const blocks = toBlocks(light);
   if (!lifted.length) return blocks;
   for (const block of blocks) {

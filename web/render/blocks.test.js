@@ -23,6 +23,14 @@ test('texts read through the memo give the blocks the block reader gives', () =>
   assert.equal(blocksOf(cases[0]), blocksOf(cases[0]));
 });
 
+test('a picture of several megabytes is read like any other', () => {
+  const big = 'iVBORw0KGgo'.repeat(600_000); // about 6.6 MB of base64
+  const html = `<p>before</p><figure class="image"><img src="data:image/png;base64,${big}" alt="map"></figure><p>after</p>`;
+  const blocks = blocksOf(html);
+  assert.deepEqual(blocks.map((b) => b.type), ['p', 'image', 'p']);
+  assert.equal(blocks[1].src, `data:image/png;base64,${big}`);
+});
+
 test('the memo keeps the texts read most recently', () => {
   const first = '<p>first</p>';
   const second = '<p>second</p>';
