@@ -14,13 +14,17 @@ import { breakLines, drawLine } from './engine/lines.js';
 import { ensure, limit, newPage, placeLines, startOnRight } from './engine/pages.js';
 import { centerText, dropInk, paragraph } from './engine/paragraph.js';
 import { createEngine, prepare } from './engine/engine.js';
+import { layout, run } from './engine/layout.js';
+import { decorate, redecorate } from './engine/decorate.js';
+import { drawPage } from './engine/draw.js';
+import { pdf } from './engine/pdf.js';
 
 export {
   FACES, MEASURE_FEATURES, MISSING, NO_LIGA, face, loadFamily, measure, setAssetLoader,
   emojiKey, emojiPattern, printEmoji, fam, monoSpace, spaceW, runsFromHTML, words,
   LANG_FILE, hyphenPoints, loadHyphenator, tryHyphenate, breakLines, drawLine,
   ensure, limit, newPage, placeLines, startOnRight, centerText, dropInk, paragraph,
-  createEngine, prepare,
+  createEngine, prepare, layout, run, decorate, redecorate, drawPage, pdf,
 };
 
 /** The engine's global face of the page. */
@@ -34,6 +38,10 @@ export const OmbryPrint = {
   prepare,
   createEngine,
   setAssetLoader,
+  layout,
+  redecorate,
+  drawPage,
+  pdf,
 };
 
 globalThis.OmbryPrint = OmbryPrint;

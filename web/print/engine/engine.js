@@ -3,22 +3,27 @@
 import { FALLBACK, loadFamily } from './faces.js';
 import { loadHyphenator } from './hyphenate.js';
 import { engineGeometry } from './pages.js';
+import { installNotes } from './notes.js';
 
 /** The model's font roles, in the order their families are loaded. */
 export const FONT_ROLES = ['body', 'head', 'num', 'mono', 'drop', 'sans', 'note', 'note2', 'note3'];
 
 /**
  * A fresh engine state for a print model: its geometry in points, the
- * fonts and design, the hyphenator (or null), the emoji map, the set of
- * characters no font could print, and the page list with the position.
+ * fonts and design, the header record, the picture map, the hyphenator (or
+ * null), the emoji map, the set of characters no font could print, the
+ * page list with the position, and the footnote hooks.
  */
 export function createEngine(model, { hyphenator = null } = {}) {
   const emoji = model.emoji && typeof model.emoji === 'object' ? model.emoji : {};
-  return {
+  if (!model.images || typeof model.images !== 'object') model.images = {};
+  return installNotes({
     model,
     ...engineGeometry(model),
     fonts: model.fonts || {},
     style: model.style || {},
+    header: model.header || null,
+    images: model.images,
     hyph: model.hyphenate === false ? null : hyphenator,
     hyphOn: true,
     emoji,
@@ -28,7 +33,9 @@ export function createEngine(model, { hyphenator = null } = {}) {
     page: null,
     y: 0,
     wrap: null,
-  };
+    listRun: 0,
+    prevLabels: null,
+  });
 }
 
 /**

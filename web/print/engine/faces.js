@@ -82,6 +82,34 @@ async function register(faceRecord) {
   }
 }
 
+// fontkit 1.1.1 reads a glyph header even for a glyph without outlines;
+// for such a glyph stored at the very end of the glyph table (the space of
+// IBM Plex Mono is one) that read fails. Empty glyphs get the empty box of
+// their (empty) path instead; the measuring, the layout and the PDF
+// embedding all go through this.
+let mended = false;
+function mendEmptyGlyphs(fk) {
+  if (mended || !fk.loca) return;
+  const glyph = fk.getGlyph(0);
+  const proto = Object.getPrototypeOf(glyph);
+  const parent = Object.getPrototypeOf(proto);
+  if (typeof proto._getCBox !== 'function' || typeof parent?._getCBox !== 'function') return;
+  const own = proto._getCBox;
+  proto._getCBox = function getCBox(internal) {
+    const offsets = this._font.loca?.offsets;
+    if (offsets && offsets[this.id] === offsets[this.id + 1]) return parent._getCBox.call(this, internal);
+    return own.call(this, internal);
+  };
+  mended = true;
+}
+
+/** Parses font bytes with fontkit (with the empty-glyph mend in place). */
+export function parseFont(bytes) {
+  const fk = fontkit.create(bytes);
+  mendEmptyGlyphs(fk);
+  return fk;
+}
+
 async function load(family) {
   const bytes = { regular: await variantBytes(family, 'regular') };
   for (const variant of ['italic', 'bold', 'bolditalic']) {
@@ -98,7 +126,7 @@ async function load(family) {
   const parsed = new Map();
   for (const variant of VARIANTS) {
     const b = bytes[variant];
-    if (!parsed.has(b)) parsed.set(b, fontkit.create(b));
+    if (!parsed.has(b)) parsed.set(b, parseFont(b));
     const faceRecord = {
       key: `${family}-${variant}`,
       fk: parsed.get(b),
@@ -153,14 +181,21 @@ function metricAdvance(fk, text) {
   return sum;
 }
 
-/** The width of a text in a face at a size, in points; widths are cached per face and text. */
+/**
+ * The width of a text in a face at a size, in points; widths (and the
+ * glyphs laid out, for the PDF) are cached per face and text.
+ */
 export function measure(f, text, size) {
   let ems = f.widths.get(text);
   if (ems === undefined) {
     let units = 0;
     if (text) {
       try {
-        units = f.fk.layout(text, { ...MEASURE_FEATURES }).advanceWidth;
+        const run = f.fk.layout(text, { ...MEASURE_FEATURES });
+        units = run.advanceWidth;
+        // The glyphs measured are the glyphs the PDF writes.
+        if (!f.gids) f.gids = new Map();
+        f.gids.set(text, run.glyphs.map((g) => g.id));
       } catch {
         units = metricAdvance(f.fk, text);
       }
@@ -192,5 +227,12 @@ export function kernPair(f, pair) {
 
 /** True when the face's font has a glyph for a code point. */
 export function hasGlyph(f, cp) {
-  return f.fk.hasGlyphForCodePoint(cp);
+  // Every character of every word is checked: the answers are kept per face.
+  if (!f.glyphs) f.glyphs = new Map();
+  let has = f.glyphs.get(cp);
+  if (has === undefined) {
+    has = f.fk.hasGlyphForCodePoint(cp);
+    f.glyphs.set(cp, has);
+  }
+  return has;
 }

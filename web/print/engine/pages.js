@@ -1,8 +1,9 @@
 // Placing set lines on pages: the engine's page geometry, new pages and
-// their sides, and lines placed with orphan and widow control. Footnotes,
-// running heads and the element openings build on these (a line that
-// carries footnote calls asks `E.addNotes`, when one is installed, before
-// it is placed).
+// their sides, and lines placed with orphan and widow control. A line that
+// carries footnote calls asks `E.addNotes` (installed by the notes module)
+// before it is placed; a page that is left draws its notes with
+// `E.drawNotes`, and a new page takes the notes carried over with
+// `E.takeCarried`.
 import { drawLine } from './lines.js';
 
 /** The engine's geometry from the model, in points (y downwards from the top of the trim). */
@@ -40,10 +41,16 @@ export function limit(E) {
   return E.bottom + 0.22 * E.lead - footnoteHeight(E);
 }
 
+/** True when nothing has been set on the current page yet (the position is at its top). */
+export function atTop(E) {
+  return !E.page || E.y <= E.top + 0.5;
+}
+
 /**
- * Starts a new page (after the current page's footnotes are drawn, when a
- * drawer is installed): it belongs to `element` (or to none), its side
- * follows from its position, its text column from its side.
+ * Starts a new page (after the current page's footnotes are drawn): it
+ * belongs to `element` (or to none), its side follows from its position,
+ * its text column from its side. A page that is not blank takes the
+ * footnotes carried over from earlier pages.
  */
 export function newPage(E, element, { first = false, blank = false, picture = false } = {}) {
   if (E.page && E.drawNotes) E.drawNotes(E.page);
@@ -67,14 +74,39 @@ export function newPage(E, element, { first = false, blank = false, picture = fa
   return page;
 }
 
+/** Adds a blank page (to make the next page fall on the other side). */
+export function blankPage(E) {
+  return newPage(E, null, { blank: true });
+}
+
+/** True when the next page to be added would be a recto. */
+export const nextIsRecto = (E) => E.pages.length % 2 === 0;
+
 /** Adds a blank page when the next page would be a verso. */
 export function startOnRight(E) {
-  if (E.pages.length % 2 === 1) newPage(E, null, { blank: true });
+  if (!nextIsRecto(E)) blankPage(E);
 }
 
 /** Goes to a new page of the element when `height` does not fit below the position. */
 export function ensure(E, height, element) {
   if (!E.page || E.y + height > limit(E) + 0.5) newPage(E, element);
+}
+
+/**
+ * Moves the operations of a list from index `from` on down by `dy`
+ * (every kind: text baselines, rules, pictures, boxes, shapes, clips).
+ */
+export function shiftOps(ops, from, dy) {
+  if (!dy) return;
+  for (let i = from; i < ops.length; i++) {
+    const o = ops[i];
+    if (o.op === 'line') {
+      o.y1 += dy;
+      o.y2 += dy;
+    } else if (o.op === 'shape') o.cy += dy;
+    else o.y += dy;
+    if (o.clip) o.clip = { ...o.clip, y: o.clip.y + dy };
+  }
 }
 
 const callsOf = (line) => {
@@ -88,7 +120,8 @@ const callsOf = (line) => {
  * (offset in the column), `width` (default the column), `lead`, `size`,
  * `keepTogether`, `noWidow` (default true): a paragraph never leaves its
  * first line alone at the foot of a page, nor its last line alone at the
- * head of one.
+ * head of one. When avoiding the one would cause the other (three lines
+ * with room for two), the paragraph moves on whole.
  */
 export function placeLines(E, lines, element, options = {}) {
   const o = { x: 0, width: E.colW, lead: E.lead, size: E.size, keepTogether: false, noWidow: true, ...options };
@@ -108,22 +141,30 @@ export function placeLines(E, lines, element, options = {}) {
       }
     }
     if (o.noWidow && fit < remaining) {
-      if (fit === 1 && remaining >= 2 && i === 0 && E.y > E.top + 0.5) {
+      if (fit === 1 && remaining >= 2 && i === 0 && !atTop(E)) {
         newPage(E, element);
         continue;
       }
-      if (remaining - fit === 1 && remaining >= 3 && fit >= 2) fit--;
+      if (remaining - fit === 1 && remaining >= 3 && fit >= 2) {
+        fit--;
+        // One line left at the foot would be the paragraph's first alone.
+        if (fit === 1 && i === 0 && !atTop(E)) {
+          newPage(E, element);
+          continue;
+        }
+      }
     }
     guard = 0;
     const upto = Math.min(lines.length, i + fit);
     for (; i < upto; i++) {
       const line = lines[i];
       const calls = callsOf(line);
-      if (calls.length && E.addNotes && !E.addNotes(line, calls, element)) break;
+      if (calls.length && E.addNotes && !E.addNotes(line, calls, element, lead)) break;
       const baseline = E.y + 0.78 * lead;
       const x = E.page.x + o.x;
       drawLine(E, E.page.ops, line, x, baseline, o.width);
       if (line.drop) E.page.ops.push(line.drop(x, baseline));
+      if (i === 0 && o.onFirst) o.onFirst(E.page, baseline);
       E.y += lead;
       if (calls.length && i + 1 < upto && E.y + lead > limit(E) + 0.5) {
         i++;

@@ -51,7 +51,9 @@ function capOf(E, run, size, lead) {
  * Sets a paragraph of markup at the current position and places its lines.
  * Options: `scale`, `base` (run style), `role`, `align`, `indent`, `left`,
  * `right`, `dropcap`, `firstLineCaps`, `nohyph`, `code`, `keepTogether`,
- * `noWidow`, `after`. Returns the lines (none for a paragraph without words).
+ * `noWidow`, `after`, `upper` (capitals throughout) and `onFirst` (told the
+ * page and baseline of the first line). Returns the lines (none for a
+ * paragraph without words).
  */
 export function paragraph(E, html, element, options = {}) {
   const o = options;
@@ -60,7 +62,8 @@ export function paragraph(E, html, element, options = {}) {
   const lead = scale * E.lead;
   const role = o.role || 'body';
   E.hyphOn = !(o.nohyph || o.code);
-  const runs = runsFromHTML(html, o.base || {});
+  let runs = runsFromHTML(html, o.base || {});
+  if (o.upper) runs = runs.map((r) => ({ ...r, text: r.text === '\n' ? r.text : r.text.toUpperCase() }));
   let cap = null;
   if (o.dropcap && runs[0]?.dropcap && runs[0].text.trim()) cap = capOf(E, runs.shift(), size, lead);
   let list = words(E, runs, role, size);
@@ -100,7 +103,7 @@ export function paragraph(E, html, element, options = {}) {
   }
   placeLines(E, lines, element, {
     x: o.left || 0, width, lead, size,
-    keepTogether: Boolean(o.keepTogether), noWidow: o.noWidow !== false,
+    keepTogether: Boolean(o.keepTogether), noWidow: o.noWidow !== false, onFirst: o.onFirst,
   });
   if (E.wrap && (E.wrap.page !== E.page || E.y >= E.wrap.bottom)) E.wrap = null;
   E.y += after;
@@ -111,8 +114,8 @@ export function paragraph(E, html, element, options = {}) {
  * Sets display lines (headings, title pages, part pages, contents
  * headings): never hyphenated, made smaller (down to half the size) when a
  * word is wider than the room. Options: `size`, `role`, `bold`, `italic`,
- * `upper`, `smallcaps`, `track`, `align`, `widthFactor`, `leadFactor`.
- * Returns the number of lines set.
+ * `upper`, `smallcaps`, `track`, `align`, `widthFactor`, `leadFactor`,
+ * `rgb` (the colour of the text). Returns the number of lines set.
  */
 export function centerText(E, text, element, options = {}) {
   const o = options;
@@ -140,7 +143,9 @@ export function centerText(E, text, element, options = {}) {
   const lead = size * leadFactor;
   for (const line of lines) {
     ensure(E, lead, element);
+    const from = E.page.ops.length;
     drawLine(E, E.page.ops, line, E.page.x + E.colW * (1 - widthFactor) / 2, E.y + 0.8 * lead, room);
+    if (o.rgb) for (let i = from; i < E.page.ops.length; i++) E.page.ops[i].rgb = o.rgb;
     E.y += lead;
   }
   return lines.length;

@@ -1,0 +1,155 @@
+// The print preview and the PDF draw the same operations: in headless
+// Chromium the fixture book is laid out and written as a PDF by the page,
+// and pages are drawn on canvases; poppler renders the same pages of the
+// PDF, and the two pictures of each page must agree (and differ from other
+// pages', so the comparison can fail).
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { openPage } from '../browser/harness.js';
+
+const DPI = 100;
+let hasPoppler = true;
+try {
+  execFileSync('sh', ['-c', 'command -v pdftoppm'], { stdio: 'ignore' });
+} catch {
+  hasPoppler = false;
+}
+const skip = hasPoppler ? false : 'needs pdftoppm (Debian poppler-utils)';
+
+let session;
+let dir;
+before(async () => {
+  if (skip) return;
+  dir = mkdtempSync(join(tmpdir(), 'tessary-preview-'));
+  session = await openPage();
+});
+after(async () => {
+  await session?.close();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+// A binary PGM (P5) file as {w, h, data}.
+function readPGM(buf) {
+  let pos = 0;
+  const token = () => {
+    while (/\s/.test(String.fromCharCode(buf[pos]))) pos++;
+    let s = '';
+    while (!/\s/.test(String.fromCharCode(buf[pos]))) s += String.fromCharCode(buf[pos++]);
+    return s;
+  };
+  assert.equal(token(), 'P5');
+  const w = Number(token());
+  const h = Number(token());
+  token();
+  pos++;
+  return { w, h, data: buf.subarray(pos, pos + w * h) };
+}
+
+// Mean grey of 10 × 10 pixel blocks.
+function blocks(img) {
+  const n = 10;
+  const out = [];
+  for (let by = 0; by + n <= img.h; by += n) {
+    for (let bx = 0; bx + n <= img.w; bx += n) {
+      let sum = 0;
+      for (let y = by; y < by + n; y++) for (let x = bx; x < bx + n; x++) sum += img.data[y * img.w + x];
+      out.push(sum / (n * n));
+    }
+  }
+  return out;
+}
+
+const difference = (a, b) => {
+  const A = blocks(a);
+  const B = blocks(b);
+  let d = 0;
+  for (let i = 0; i < Math.min(A.length, B.length); i++) d += Math.abs(A[i] - B[i]);
+  return d / Math.min(A.length, B.length);
+};
+
+test('pages drawn on the canvas match the same pages of the PDF rendered by poppler', { skip, timeout: 120000 }, async () => {
+  const result = await session.page.evaluate(async (dpi) => {
+    const { setSeams } = await import('/book/seams.js');
+    const { fixtureBook } = await import('/render/fixture-book.js');
+    const { printReady, buildPrintLayout } = await import('/print/print-ready.js');
+    const book = fixtureBook();
+    setSeams({ currentBook: () => book });
+    const engine = await printReady();
+    const { model, layout } = await buildPrintLayout(book);
+    const bytes = await engine.pdf(model, layout, { bleed: 0 });
+    // Pages with a display page, a chapter opening, body text with notes and a picture.
+    const wanted = [];
+    const kinds = (i) => layout.pages[i].ops.map((o) => o.op);
+    wanted.push(model.elements.find((e) => e.type === 'title').startPage);
+    wanted.push(model.elements.find((e) => e.type === 'chapter').startPage);
+    wanted.push(layout.pages.findIndex((p) => p.fn.length > 0));
+    wanted.push(layout.pages.findIndex((p, i) => kinds(i).includes('image') && kinds(i).includes('text') && !p.first));
+    const pages = {};
+    for (const i of new Set(wanted)) {
+      const canvas = document.createElement('canvas');
+      engine.drawPage(canvas, layout.pages[i], layout, dpi / 72);
+      const g = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const grey = new Uint8Array(canvas.width * canvas.height);
+      for (let k = 0; k < grey.length; k++) grey[k] = Math.round(0.299 * g[4 * k] + 0.587 * g[4 * k + 1] + 0.114 * g[4 * k + 2]);
+      let bin = '';
+      for (let k = 0; k < grey.length; k += 0x8000) bin += String.fromCharCode(...grey.subarray(k, k + 0x8000));
+      pages[i] = { w: canvas.width, h: canvas.height, data: btoa(bin) };
+    }
+    let bin = '';
+    for (let k = 0; k < bytes.length; k += 0x8000) bin += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
+    return { pdf: btoa(bin), pages, wanted: [...new Set(wanted)], count: layout.pages.length, ratio: window.devicePixelRatio };
+  }, DPI);
+  assert.equal(result.ratio, 1);
+  assert.ok(result.wanted.every((i) => i >= 0), `pages found: ${result.wanted}`);
+  const file = join(dir, 'fixture.pdf');
+  writeFileSync(file, Buffer.from(result.pdf, 'base64'));
+  const rendered = {};
+  for (const i of result.wanted) {
+    const out = join(dir, `p${i}`);
+    execFileSync('pdftoppm', ['-r', String(DPI), '-gray', '-f', String(i + 1), '-l', String(i + 1), '-singlefile', file, out]);
+    rendered[i] = readPGM(execFileSync('cat', [`${out}.pgm`]));
+  }
+  const canvasOf = (i) => {
+    const p = result.pages[i];
+    return { w: p.w, h: p.h, data: Buffer.from(p.data, 'base64') };
+  };
+  for (const i of result.wanted) {
+    const a = canvasOf(i);
+    const b = rendered[i];
+    assert.deepEqual([a.w, a.h], [b.w, b.h], `page ${i + 1} sizes`);
+    const same = difference(a, b);
+    const others = result.wanted.filter((k) => k !== i).map((k) => difference(a, rendered[k]));
+    assert.ok(same < 2.5, `page ${i + 1}: the canvas and the PDF differ by ${same.toFixed(2)} grey levels a block`);
+    assert.ok(Math.min(...others) > 3 * same, `page ${i + 1}: other pages differ more (${others.map((d) => d.toFixed(2))} against ${same.toFixed(2)})`);
+  }
+});
+
+test('edge slices: each slice of an edge picture is embedded once, two pixels wide', { skip, timeout: 60000 }, async () => {
+  const b64 = await session.page.evaluate(async () => {
+    await import('/print/print-ready.js').then((m) => m.printReady());
+    const canvas = document.createElement('canvas');
+    canvas.width = 300;
+    canvas.height = 600;
+    const g = canvas.getContext('2d');
+    const grad = g.createLinearGradient(0, 0, 300, 0);
+    grad.addColorStop(0, '#000');
+    grad.addColorStop(1, '#fff');
+    g.fillStyle = grad;
+    g.fillRect(0, 0, 300, 600);
+    const edge = (u0) => ({ op: 'edge', src: 'A', u0, u1: u0 + 0.01, x: 355, y: -9, w: 14, h: 594 });
+    const layout = { W: 360, H: 576, pages: [{ ops: [edge(0.5)] }, { ops: [edge(0.49)] }, { ops: [edge(0.5)] }, { ops: [] }] };
+    const bytes = await globalThis.OmbryPrint.pdf({ images: { 'edge:A': { canvas, bytes: null } }, book: {} }, layout, { bleed: 9 });
+    let bin = '';
+    for (let k = 0; k < bytes.length; k += 0x8000) bin += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
+    return btoa(bin);
+  });
+  const file = join(dir, 'edges.pdf');
+  writeFileSync(file, Buffer.from(b64, 'base64'));
+  const rows = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean).map((l) => l.trim().split(/\s+/));
+  assert.deepEqual(rows.map((r) => [r[0], r[3], r[4]]), [['1', '2', '600'], ['2', '2', '600'], ['3', '2', '600']]);
+  assert.equal(new Set(rows.map((r) => r[10])).size, 2, 'the repeated slice is one object');
+});

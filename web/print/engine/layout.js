@@ -1,0 +1,44 @@
+// A layout of the whole book: every element in order, footnotes that
+// still run on, an even page count, then labels, running heads and page
+// numbers. A book with a contents page is laid out twice, the second time
+// with the page labels of the first, so the contents can print them.
+import { prepare, createEngine } from './engine.js';
+import { blankPage, newPage } from './pages.js';
+import { element } from './openings.js';
+import { decorate } from './decorate.js';
+import { preparePictures } from './pictures.js';
+
+/**
+ * One pass over the model with a fresh engine state; `labels` are the page
+ * labels of a previous pass (for the contents page). Returns the engine.
+ */
+export function run(model, { hyphenator = null, labels = null } = {}) {
+  const E = createEngine(model, { hyphenator });
+  E.prevLabels = labels;
+  for (const el of model.elements || []) element(E, el);
+  while (E.carried.length) newPage(E, null);
+  if (E.page) E.drawNotes(E.page);
+  if (E.pages.length % 2 === 1) blankPage(E);
+  E.labels = decorate(E);
+  return E;
+}
+
+/** The layout result of an engine state. */
+export function resultOf(E) {
+  return { pages: E.pages, W: E.W, H: E.H, labels: E.labels, engine: E, missing: [...E.missing] };
+}
+
+/**
+ * Lays out a print model: loads its fonts and hyphenator, prepares its
+ * pictures, runs the layout (twice when it has a contents page) and
+ * returns the layout result of the last run. The model gains `images`,
+ * `needsBleed` and `pageLabels`, and each element its `startPage`.
+ */
+export async function layout(model, options = {}) {
+  const E0 = await prepare(model);
+  await preparePictures(model, options);
+  let E = run(model, { hyphenator: E0.hyph });
+  if ((model.elements || []).some((el) => el.type === 'toc')) E = run(model, { hyphenator: E0.hyph, labels: E.labels });
+  model.pageLabels = E.labels;
+  return resultOf(E);
+}

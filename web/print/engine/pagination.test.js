@@ -1,0 +1,214 @@
+// Pagination measured with IBM Plex Mono at 10 pt on 12 pt lines: every
+// character and space is 6 points, so seven words of five letters fill one
+// line of the 261-point column, and a page holds 40 lines.
+import { before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { prepare, createEngine } from './engine.js';
+import { newPage, placeLines, limit } from './pages.js';
+import { breakLines } from './lines.js';
+import { words } from './words.js';
+import { runsFromHTML } from './runs.js';
+import { run } from './layout.js';
+import { redecorate } from './decorate.js';
+import { footMarker } from './notes.js';
+import { fixtureModel } from './fixture-model.js';
+
+const MONO = { body: 'ibm-plex-mono', head: 'ibm-plex-mono', drop: 'ibm-plex-mono', num: 'ibm-plex-mono', note: 'ibm-plex-mono' };
+const model = (fields = {}) => fixtureModel({ fonts: MONO, fontSize: 10, leading: 12, hyphenate: false, style: { align: 'justify', clarify: true }, ...fields });
+
+before(async () => {
+  await prepare(model());
+});
+
+/** A paragraph of n full lines. */
+const lines = (n) => Array(7 * n).fill('aaaaa').join(' ');
+const p = (html, fields = {}) => ({ type: 'p', html, role: '', ...fields });
+const chapter = (index, blocks, fields = {}) => ({
+  index, id: `c${index}`, type: 'chapter', bodyMatter: true, headers: true, beginOn: 'either', blocks, ...fields,
+});
+// The text lines of a page: baselines of body-size text that is not a running head or a note.
+const textLines = (page) => new Set(page.ops.filter((o) => o.op === 'text' && !o.deco && !o.fn && o.size === 10).map((o) => o.y)).size;
+
+test('widows and orphans: a lone first line moves on, a lone last line is not left, neither is traded for the other', () => {
+  const cases = [
+    // [lines in the paragraph, lines of room, lines on the first page and after]
+    [2, 1, [0, 2]],
+    [5, 4, [3, 2]],
+    [3, 2, [0, 3]],
+    [4, 3, [2, 2]],
+    [3, 3, [3]],
+    [6, 1, [0, 6]],
+  ];
+  for (const [n, room, expected] of cases) {
+    const E = createEngine(model());
+    const el = { index: 0 };
+    const set = breakLines(E, words(E, runsFromHTML(lines(n))), {});
+    assert.equal(set.length, n);
+    newPage(E, el);
+    E.y = limit(E) - room * E.lead;
+    placeLines(E, set, el);
+    assert.deepEqual(E.pages.map(textLines), expected, `${n} lines with room for ${room}`);
+  }
+});
+
+test('keep together: a block that would spill starts on the next page, unless it calls a footnote', () => {
+  const quote = (html) => ({ type: 'quote', items: [html], keep: true });
+  for (const [note, expectMoved] of [[false, true], [true, false]]) {
+    const call = note ? '<sup class="fn" data-fn="n1">1</sup>' : '';
+    const m = model({ notes: { n1: 'A note.' }, footRestart: 'chapter', footFormat: '1' });
+    m.elements = [chapter(0, [p(lines(37)), quote(`${Array(21).fill('qqqqq').join(' ')}${call}`), p(lines(1))])];
+    const E = run(m);
+    const firstPageQuote = E.pages[0].ops.some((o) => o.t === 'qqqqq');
+    assert.equal(!firstPageQuote, expectMoved, note ? 'with a footnote it stays' : 'without, it moves');
+  }
+});
+
+test('keep with next: a subhead-like block at the foot goes with what follows', () => {
+  const m = model();
+  m.elements = [chapter(0, [p(lines(39)), { type: 'center', items: ['Heading'], keepNext: true }, p(lines(3))])];
+  const E = run(m);
+  const where = E.pages.findIndex((pg) => pg.ops.some((o) => o.t === 'Heading'));
+  const after = E.pages.findIndex((pg, i) => i >= where && textLines(pg) > 1);
+  assert.equal(where, 1, 'the kept block moved to the next page');
+  assert.equal(after, 1, 'together with the paragraph after it');
+});
+
+test('footnote markers restart on every page: *, †, ‡ … ¶, **, and * again on the next page', () => {
+  assert.deepEqual([1, 2, 3, 6, 7, 8, 13].map((n) => footMarker(n, '*')), ['*', '†', '‡', '¶', '**', '††', '***']);
+  assert.deepEqual([1, 4, 9, 14].map((n) => footMarker(n, 'i')), ['i', 'iv', 'ix', 'xiv']);
+  assert.deepEqual([1, 26, 27, 28].map((n) => footMarker(n, 'a')), ['a', 'z', 'aa', 'ab']);
+  const notes = {};
+  let calls = '';
+  for (let i = 1; i <= 7; i++) {
+    notes[`n${i}`] = `Note ${i}.`;
+    calls += `bbb<sup class="fn" data-fn="n${i}">x</sup> `;
+  }
+  notes.n8 = 'Note 8.';
+  const m = model({ notes, footFormat: '*', footRestart: 'page' });
+  m.elements = [chapter(0, [p(calls.trim()), p(lines(45)), p('ccc<sup class="fn" data-fn="n8">x</sup>')])];
+  const E = run(m);
+  const calledOn = (page) => page.ops.filter((o) => o.op === 'text' && !o.fn && !o.deco && o.size < 10).map((o) => o.t);
+  const notedOn = (page) => page.ops.filter((o) => o.fn && o.op === 'text' && o.size < 8).map((o) => o.t);
+  assert.deepEqual(calledOn(E.pages[0]), ['*', '†', '‡', '§', '‖', '¶', '**']);
+  assert.deepEqual(notedOn(E.pages[0]), ['*', '†', '‡', '§', '‖', '¶', '**'], 'the notes carry the same markers');
+  const last = E.pages.findIndex((pg) => pg.ops.some((o) => o.t === 'ccc'));
+  assert.ok(last > 0);
+  assert.deepEqual(calledOn(E.pages[last]), ['*'], 'a new page starts again at *');
+});
+
+test('a note that does not fit runs on above the next page’s own notes, under a longer rule', () => {
+  const long = Array(60).fill('word').join(' ');
+  const m = model({ notes: { a: long, b: 'Own note.' }, footFormat: '1', footRestart: 'chapter' });
+  m.elements = [chapter(0, [p(lines(33)), p('xxx<sup class="fn" data-fn="a">1</sup>'), p(lines(5)), p('yyy<sup class="fn" data-fn="b">2</sup>')])];
+  const E = run(m);
+  const [one, two] = E.pages;
+  const noteTexts = (page) => page.ops.filter((o) => o.fn && o.op === 'text').map((o) => o.t);
+  assert.ok(one.fn.length === 1 && !one.fn[0].cont, 'the first lines of the note stay with its call');
+  assert.ok(two.fn[0].cont && two.fn[0].id === 'a', 'the rest leads the next page’s notes');
+  assert.equal(two.fn[1].id, 'b');
+  const rule = (page) => page.ops.find((o) => o.fn && o.op === 'line');
+  assert.ok(Math.abs(rule(one).x2 - rule(one).x1 - 0.28 * E.colW) < 1e-9);
+  assert.ok(Math.abs(rule(two).x2 - rule(two).x1 - 0.6 * E.colW) < 1e-9, 'a continued note gets the longer rule');
+  assert.ok(noteTexts(two).indexOf('2') > noteTexts(two).indexOf('word'), 'the continuation comes first');
+  const bottomLine = Math.max(...two.ops.filter((o) => o.fn && o.op === 'text').map((o) => o.y));
+  assert.ok(Math.abs(bottomLine - (E.bottom - E.fnLead + 0.78 * E.fnLead)) < 1e-9, 'the notes end on the foot of the text area');
+});
+
+test('sides: chapters that must begin on the right get a blank verso; the page count is always even', () => {
+  const m = model();
+  m.elements = [0, 1, 2].map((i) => chapter(i, [p(lines(i === 0 ? 41 : 2))], { beginOn: 'right', isStart: i === 0 }));
+  const E = run(m);
+  // The first chapter ends on a verso: no blank page; the second ends on a recto: a blank verso follows.
+  assert.deepEqual(E.pages.map((pg) => (pg.blank ? 'blank' : pg.el)), [0, 0, 1, 'blank', 2, 'blank']);
+  assert.deepEqual(m.elements.map((el) => E.pages[el.startPage].side), ['recto', 'recto', 'recto']);
+  const odd = model();
+  odd.elements = [chapter(0, [p(lines(2))], { beginOn: 'right' })];
+  assert.deepEqual(run(odd).pages.map((pg) => pg.blank), [false, true], 'one page is padded to two');
+});
+
+test('labels: roman before the first chapter, arabic from it; title, copyright and contents pages carry no numbers', () => {
+  const m = model();
+  m.elements = [
+    { index: 0, id: 't', type: 'title', headers: false, beginOn: 'right', titlePage: { title: 'Book', authors: 'Ann' } },
+    { index: 1, id: 'cp', type: 'copyright', special: 'copyright', headers: false, beginOn: 'either', blocks: [p('Copyright')] },
+    { index: 2, id: 'toc', type: 'toc', headers: false, beginOn: 'right', head: { title: 'Contents' }, tocEntries: [{ id: 'c4', text: 'One', level: 0 }] },
+    { index: 3, id: 'pre', type: 'preface', headers: true, beginOn: 'right', head: { title: 'Preface' }, blocks: [p(lines(50))] },
+    chapter(4, [p(lines(80))], { isStart: true, beginOn: 'right', head: { label: '1', title: 'One' } }),
+  ];
+  const E = run(m, { labels: { c4: '1' } });
+  const labels = E.pages.map((pg) => pg.label);
+  const start = m.elements[4].startPage;
+  assert.deepEqual(labels.slice(0, start), ['i', 'ii', 'iii', 'iv', 'v', 'vi', 'vii', 'viii'].slice(0, start));
+  assert.deepEqual(labels.slice(start, start + 3), ['1', '2', '3']);
+  assert.deepEqual(E.labels, { t: 'i', cp: 'ii', toc: 'iii', pre: 'v', c4: '1' });
+  const deco = (i) => E.pages[i].ops.filter((o) => o.deco).map((o) => o.t).join('');
+  for (const el of m.elements.slice(0, 3)) assert.equal(deco(el.startPage), '', `${el.type} has no folio`);
+  const blank = E.pages.findIndex((pg) => pg.blank);
+  assert.ok(blank > 0 && blank < start);
+  assert.equal(deco(blank), '', 'a blank page has none');
+  assert.equal(deco(m.elements[3].startPage), 'v', 'the preface shows its roman number at its opening');
+  // Not on an opening: the running head (the preface's own title for front matter) and the number.
+  assert.equal(deco(m.elements[3].startPage + 1), `PREFACEvi`);
+  // The contents page got the chapter's number from the run before.
+  assert.ok(E.pages[m.elements[2].startPage].ops.some((o) => o.t === '1' && !o.deco));
+});
+
+test('running heads and numbers follow the header record, and can be redrawn alone', () => {
+  const m = model({ book: { title: 'Tide', author: 'Ann Lee' } });
+  m.header = { vh: 'author', rh: 'title', vf: 'none', rf: 'none', number: 'head-outside', opening: true };
+  m.elements = [chapter(0, [p(lines(120))], { isStart: true, beginOn: 'right', head: { title: 'One' } })];
+  const E = run(m);
+  const layout = { pages: E.pages, engine: E };
+  const deco = (i) => E.pages[i].ops.filter((o) => o.deco);
+  const word = (ops, y) => ops.filter((o) => Math.abs(o.y - y) < 0.01).map((o) => o.t).join('');
+  // Opening page: the number at the foot, centred.
+  const open = deco(0);
+  assert.equal(open.length, 1);
+  assert.ok(open[0].y > E.bottom && Math.abs(open[0].x + 0.5 * (open[0].t.length * 0.6 * 7.8) - (E.pages[0].x + E.colW / 2)) < 0.01);
+  // A verso: author in the head, number at the outside (left) corner of the head.
+  const v = deco(1);
+  const headY = v[0].y;
+  assert.ok(headY < E.top);
+  assert.equal(word(v, headY).replace('2', ''), 'ANN LEE', 'spaced capitals, lower-case letters smaller');
+  assert.deepEqual([...new Set(v.filter((o) => /[A-Z]/.test(o.t)).map((o) => o.size.toFixed(2)))].sort(), ['6.24', '7.80']);
+  assert.ok(v.some((o) => o.t === '2' && Math.abs(o.x - E.outside) < 0.01));
+  // A recto: the number ends at the outside margin.
+  const r = deco(2).find((o) => o.t === '3');
+  assert.ok(Math.abs(r.x + 0.6 * 7.8 - (E.W - E.outside)) < 0.01);
+  // Footer text with a centred number sends the number to the corner.
+  assert.equal(redecorate(layout, { vh: 'none', rh: 'none', vf: 'author', rf: 'title', number: 'foot-center', opening: false }), true);
+  assert.equal(deco(0).length, 0, 'no number on the opening');
+  const foot = deco(1);
+  assert.ok(foot.every((o) => o.y > E.bottom));
+  assert.ok(foot.some((o) => o.t === '2' && Math.abs(o.x - E.outside) < 0.01));
+  assert.equal(redecorate({ pages: [] }, m.header), false);
+});
+
+test('section breaks: an empty line at a page foot shows three bullets at the top of the next page', () => {
+  const m = model();
+  m.elements = [chapter(0, [p(lines(39)), { type: 'space' }, p(lines(2))], { bodyMatter: true })];
+  const E = run(m);
+  const bullets = E.pages[1].ops.find((o) => o.t === '•   •   •');
+  assert.ok(bullets, 'the bullets open the next page');
+  assert.ok(Math.abs(bullets.y - (E.top + 0.72 * E.lead)) < 1e-9);
+  const mid = model();
+  mid.elements = [chapter(0, [p(lines(3)), { type: 'space' }, p(lines(2))])];
+  const M = run(mid);
+  assert.ok(!M.pages[0].ops.some((o) => o.t === '•   •   •'), 'in mid-page it is a blank line');
+  const off = model({ style: { align: 'justify', clarify: false } });
+  off.elements = [chapter(0, [p(lines(39)), { type: 'space' }, p(lines(2))])];
+  assert.ok(!run(off).pages[1].ops.some((o) => o.t === '•   •   •'), 'switched off by the design');
+});
+
+test('paragraph openings: no indent for the first and after a break, indent after a break when the design asks', () => {
+  const firstX = (E, i) => Math.min(...E.pages[0].ops.filter((o) => o.op === 'text' && Math.abs(o.y - E.top - 0.78 * E.lead - i * E.lead) < 0.01).map((o) => o.x));
+  for (const [afterBreak, indented] of [['smallcaps', false], ['indent', true]]) {
+    const m = model({ style: { align: 'justify', indentSize: 1.3, afterBreak } });
+    m.elements = [chapter(0, [p(lines(1), { role: 'first' }), p(lines(1)), { type: 'break' }, p(lines(1), { role: 'after-break' })])];
+    const E = run(m);
+    assert.equal(firstX(E, 0), E.pages[0].x, 'first paragraph');
+    assert.equal(firstX(E, 1), E.pages[0].x + 13, 'ordinary paragraph, 1.3 em');
+    const after = Math.min(...E.pages[0].ops.filter((o) => o.op === 'text' && o.y > E.top + 3 * E.lead).map((o) => o.x));
+    assert.equal(after, E.pages[0].x + (indented ? 13 : 0), `after a break with "${afterBreak}"`);
+  }
+});

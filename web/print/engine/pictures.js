@@ -1,0 +1,304 @@
+// Pictures before a layout: every picture the book prints becomes a
+// prepared raster (grey unless the book prints in colour), spreads are cut
+// into halves and bleed pictures cropped to their page, and the ornament
+// and emoji pictures join the map. In the page this is done on canvases;
+// where there is no canvas (node), PNG and JPEG pictures are taken as they
+// are and other kinds are reported and left out.
+import { engineGeometry } from './pages.js';
+import { imageBox } from './begin.js';
+
+/** The widest a prepared book picture may be, in pixels. */
+export const MAX_WIDTH = 3600;
+
+// Prepared pictures by source and treatment, kept for the page's life so
+// that a new layout does not decode every picture again.
+const CACHE = new Map();
+const CACHE_MAX = 400;
+
+function remember(key, value) {
+  if (CACHE.size >= CACHE_MAX) CACHE.delete(CACHE.keys().next().value);
+  CACHE.set(key, value);
+  return value;
+}
+
+/** Forgets the prepared pictures (for tests). */
+export function forgetPictures() {
+  CACHE.clear();
+}
+
+const DATA_URL = /^data:([^;,]+)(;base64)?,/i;
+
+/** The bytes and type of a data URL, or null. */
+export function dataURLBytes(src) {
+  const m = DATA_URL.exec(String(src));
+  if (!m) return null;
+  const body = String(src).slice(m[0].length);
+  let bytes;
+  if (m[2]) {
+    if (typeof Buffer !== 'undefined') bytes = new Uint8Array(Buffer.from(body, 'base64'));
+    else {
+      const bin = atob(body);
+      bytes = new Uint8Array(bin.length);
+      for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+    }
+  } else bytes = new TextEncoder().encode(decodeURIComponent(body));
+  return { type: m[1].toLowerCase(), bytes };
+}
+
+/** The pixel size of a PNG or JPEG file, or null. */
+export function pictureSize(bytes) {
+  if (bytes.length > 24 && bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47) {
+    const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    return { w: v.getUint32(16), h: v.getUint32(20), type: 'image/png' };
+  }
+  if (bytes[0] === 0xff && bytes[1] === 0xd8) {
+    let i = 2;
+    while (i + 9 < bytes.length) {
+      if (bytes[i] !== 0xff) {
+        i++;
+        continue;
+      }
+      const marker = bytes[i + 1];
+      const len = (bytes[i + 2] << 8) | bytes[i + 3];
+      if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) {
+        return { h: (bytes[i + 5] << 8) | bytes[i + 6], w: (bytes[i + 7] << 8) | bytes[i + 8], type: 'image/jpeg' };
+      }
+      i += 2 + len;
+    }
+  }
+  return null;
+}
+
+const hasCanvas = () => typeof globalThis.document?.createElement === 'function' && typeof globalThis.Image === 'function';
+
+function newCanvas(w, h) {
+  const c = globalThis.document.createElement('canvas');
+  c.width = Math.max(1, Math.round(w));
+  c.height = Math.max(1, Math.round(h));
+  return c;
+}
+
+async function decode(src) {
+  const img = new globalThis.Image();
+  img.decoding = 'async';
+  img.src = src;
+  try {
+    await img.decode();
+  } catch {
+    throw new Error('A picture couldn’t be read.');
+  }
+  return img;
+}
+
+function toGrey(canvas) {
+  const g = canvas.getContext('2d');
+  const data = g.getImageData(0, 0, canvas.width, canvas.height);
+  const d = data.data;
+  for (let i = 0; i < d.length; i += 4) {
+    const v = 0.299 * d[i] + 0.587 * d[i + 1] + 0.114 * d[i + 2];
+    d[i] = v;
+    d[i + 1] = v;
+    d[i + 2] = v;
+  }
+  g.putImageData(data, 0, 0);
+}
+
+/** A canvas encoded as PNG or JPEG bytes. */
+export async function encodeCanvas(canvas, type, quality) {
+  const blob = await new Promise((resolve, reject) => {
+    canvas.toBlob((b) => (b ? resolve(b) : reject(new Error('A picture couldn’t be encoded.'))), type, quality);
+  });
+  return new Uint8Array(await blob.arrayBuffer());
+}
+
+// Decodes and redraws a picture: at least `minWidth` and at most 3600
+// pixels wide, on white unless it keeps its transparency (SVG always
+// does), grey when asked.
+async function rasterizeOnCanvas(src, grey, minWidth, keep) {
+  const img = await decode(src);
+  let w = img.naturalWidth || 300;
+  let h = img.naturalHeight || 100;
+  if (w < minWidth) {
+    h *= minWidth / w;
+    w = minWidth;
+  }
+  if (w > MAX_WIDTH) {
+    h *= MAX_WIDTH / w;
+    w = MAX_WIDTH;
+  }
+  const canvas = newCanvas(w, h);
+  const g = canvas.getContext('2d');
+  const transparent = keep || /^data:image\/svg/i.test(src);
+  if (!transparent) {
+    g.fillStyle = '#ffffff';
+    g.fillRect(0, 0, canvas.width, canvas.height);
+  }
+  g.drawImage(img, 0, 0, canvas.width, canvas.height);
+  if (grey) toGrey(canvas);
+  const type = transparent ? 'image/png' : 'image/jpeg';
+  const bytes = await encodeCanvas(canvas, type, 0.9);
+  return { aspect: canvas.width / canvas.height, bytes, type, canvas };
+}
+
+// Without a canvas: PNG and JPEG pictures as they are.
+function rasterizeAsIs(src) {
+  const data = dataURLBytes(src);
+  const size = data && pictureSize(data.bytes);
+  if (!size || !size.w || !size.h) return null;
+  return { aspect: size.w / size.h, bytes: data.bytes, type: size.type, canvas: null };
+}
+
+/**
+ * A prepared picture from a source (a data URL): {aspect, bytes, type,
+ * canvas}. Grey unless `grey` is false; `minWidth` in pixels; `keep`
+ * keeps transparency (PNG). Without a canvas, a picture that is neither
+ * PNG nor JPEG gives null.
+ */
+export async function rasterize(src, { grey = true, minWidth = 0, keep = false } = {}) {
+  const key = `${grey ? 'g' : 'c'}${minWidth}${keep ? 't' : ''}:${src}`;
+  if (CACHE.has(key)) return CACHE.get(key);
+  const pic = hasCanvas() ? await rasterizeOnCanvas(src, grey, minWidth, keep) : rasterizeAsIs(src);
+  return pic ? remember(key, pic) : null;
+}
+
+// Cuts a picture across a spread into its two halves (the box of the
+// extent on each side), covering or fitting the pair on white.
+async function cutSpread(pic, L, R, scale) {
+  const ph = Math.min(3000, Math.max(pic.canvas.height, 800));
+  const total = Math.round(((L.w + R.w) * ph) / L.h);
+  const canvas = newCanvas(total, ph);
+  const g = canvas.getContext('2d');
+  g.fillStyle = '#ffffff';
+  g.fillRect(0, 0, canvas.width, canvas.height);
+  const aspect = pic.canvas.width / pic.canvas.height;
+  const boxAspect = canvas.width / canvas.height;
+  const cover = scale === 'fill';
+  let w;
+  let h;
+  if ((aspect > boxAspect) === cover) {
+    h = canvas.height;
+    w = h * aspect;
+  } else {
+    w = canvas.width;
+    h = w / aspect;
+  }
+  g.drawImage(pic.canvas, (canvas.width - w) / 2, (canvas.height - h) / 2, w, h);
+  const lw = Math.round((L.w * ph) / L.h);
+  const half = async (x, width) => {
+    const c = newCanvas(width, ph);
+    c.getContext('2d').drawImage(canvas, x, 0, width, ph, 0, 0, width, ph);
+    return { aspect: c.width / c.height, bytes: await encodeCanvas(c, 'image/jpeg', 0.92), type: 'image/jpeg', canvas: c };
+  };
+  return [await half(0, lw), await half(lw, canvas.width - lw)];
+}
+
+// The largest centred part of a picture with the box's aspect.
+async function cropTo(pic, box) {
+  const want = box.w / box.h;
+  const sw = pic.canvas.width;
+  const sh = pic.canvas.height;
+  let w = sw;
+  let h = w / want;
+  if (h > sh) {
+    h = sh;
+    w = h * want;
+  }
+  const c = newCanvas(w, h);
+  c.getContext('2d').drawImage(pic.canvas, (sw - w) / 2, (sh - h) / 2, w, h, 0, 0, c.width, c.height);
+  return { aspect: c.width / c.height, bytes: await encodeCanvas(c, 'image/jpeg', 0.92), type: 'image/jpeg', canvas: c };
+}
+
+/** Every picture source a model's elements print. */
+export function pictureSources(model) {
+  const out = new Set();
+  const add = (src) => {
+    if (typeof src === 'string' && src) out.add(src);
+  };
+  for (const el of model.elements || []) {
+    for (const b of el.blocks || []) if (b?.type === 'image') add(b.src);
+    add(el.image);
+    add(el.headImage);
+    add(el.picturePage);
+    add(el.titlePage?.logo?.src);
+  }
+  return [...out];
+}
+
+// The full-page pictures: {key, extent, scale, spread}.
+function fullPages(model) {
+  const out = [];
+  for (const el of model.elements || []) {
+    if (el.type === 'fullimage' && el.image) out.push({ key: el.image, extent: el.extent || 'margins', scale: el.scale || 'fit', spread: el.span === 'spread' });
+    if (el.picturePage) {
+      const extent = el.picturePageExtent || 'margins';
+      if (el.pictureSpread) out.push({ key: el.picturePage, extent, scale: extent === 'bleed' ? 'fill' : 'fit', spread: true });
+      else if (extent === 'bleed') out.push({ key: el.picturePage, extent, scale: 'fill', spread: false });
+    }
+  }
+  return out;
+}
+
+/** True when something the book prints reaches the trim edge, so the PDF needs a bleed. */
+export function needsBleedOf(model) {
+  for (const el of model.elements || []) {
+    if (el.type === 'fullimage' && el.extent === 'bleed') return true;
+    if (el.picturePage && el.picturePageExtent === 'bleed') return true;
+  }
+  if (model.edges) return true;
+  const used = new Set();
+  for (const el of model.elements || []) for (const id of Object.values(el.bg || {})) if (id) used.add(id);
+  return (model.backgrounds || []).some((b) => used.has(b.id) && b.image && !b.preset
+    && (b.extent || (b.kind === 'border' ? 'safe' : 'bleed')) === 'bleed');
+}
+
+/**
+ * Fills the model's picture map before a layout: the book's pictures,
+ * spread halves and bleed crops, emoji pictures and the ornament; sets
+ * `needsBleed`. Pictures that cannot be prepared here are listed in the
+ * model's `pictureProblems`.
+ */
+export async function preparePictures(model, { rasterizer = rasterize } = {}) {
+  const images = model.images && typeof model.images === 'object' ? model.images : {};
+  model.images = images;
+  const problems = [];
+  const grey = !model.colorImages;
+  for (const src of pictureSources(model)) {
+    if (images[src]) continue;
+    const pic = await rasterizer(src, { grey });
+    if (pic) images[src] = pic;
+    else problems.push(src);
+  }
+  for (const [key, src] of Object.entries(model.emoji || {})) {
+    if (images[`emoji:${key}`]) continue;
+    const pic = await rasterizer(src, { grey, keep: true });
+    if (pic) images[`emoji:${key}`] = pic;
+  }
+  const E = engineGeometry(model);
+  for (const fp of fullPages(model)) {
+    const pic = images[fp.key];
+    if (!pic?.canvas) continue;
+    if (fp.spread && !images[`${fp.key}#L`]) {
+      const L = imageBox(E, fp.extent, 'verso', true);
+      const R = imageBox(E, fp.extent, 'recto', true);
+      const [left, right] = await cutSpread(pic, L, R, fp.scale);
+      images[`${fp.key}#L`] = left;
+      images[`${fp.key}#R`] = right;
+    } else if (!fp.spread && fp.scale === 'fill' && !images[`${fp.key}#fill:${fp.extent}`]) {
+      images[`${fp.key}#fill:${fp.extent}`] = await cropTo(pic, imageBox(E, fp.extent, 'recto'));
+    }
+  }
+  if (!images.ornament) {
+    const src = model.ornamentImg || (model.ornamentSVG ? `data:image/svg+xml;charset=utf-8,${encodeURIComponent(model.ornamentSVG)}` : null);
+    if (src) {
+      try {
+        const pic = await rasterizer(src, { grey: model.ornamentImg ? grey : true, minWidth: 600 });
+        if (pic) images.ornament = pic;
+      } catch {
+        // A scene break without its ornament keeps its room.
+      }
+    }
+  }
+  model.needsBleed = needsBleedOf(model);
+  model.pictureProblems = problems;
+  return images;
+}

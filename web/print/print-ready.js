@@ -1,0 +1,61 @@
+// The page's way into the print engine: loading it (with fontkit and
+// pdf-lib) once, and building a layout of a book: its print model, its
+// emoji pictures, the engine's layout with the model's pictures attached.
+import { currentBook } from '../book/seams.js';
+import { currentStyle } from '../render/style-seam.js';
+import { printModel } from './model.js';
+
+// What is loaded, in order, relative to this folder.
+const SOURCES = ['../vendor/fontkit.js', '../vendor/pdf-lib.js', './ombry-print.js'];
+const loaded = new Map();
+
+// Loads one module once; a failed load is forgotten so the next call tries again.
+function load(src, importer) {
+  if (!loaded.has(src)) {
+    const job = importer(src).catch(() => {
+      loaded.delete(src);
+      throw new Error(`Couldn’t load ${src.replace(/^\.\.?\//, '')}`);
+    });
+    loaded.set(src, job);
+  }
+  return loaded.get(src);
+}
+
+let importer = (src) => import(new URL(src, import.meta.url).href);
+
+/** Replaces how the engine files are loaded (for tests); none puts the default back. */
+export function setEngineImporter(fn) {
+  importer = typeof fn === 'function' ? fn : (src) => import(new URL(src, import.meta.url).href);
+  loaded.clear();
+}
+
+/**
+ * Loads fontkit, pdf-lib and the print engine, once each and in order;
+ * resolves to the engine's global. A load that fails rejects with
+ * "Couldn’t load {src}" and is tried again on the next call.
+ */
+export async function printReady() {
+  let engine = null;
+  for (const src of SOURCES) engine = await load(src, importer);
+  return engine?.OmbryPrint || globalThis.OmbryPrint;
+}
+
+/**
+ * Builds a layout of a book (the open one) in a design (the current one):
+ * the print model with its emoji pictures (none when they cannot be had),
+ * laid out by the engine, with the model's pictures attached to the result
+ * as `images`. Resolves to {model, layout}.
+ */
+export async function buildPrintLayout(book = currentBook(), style = currentStyle()) {
+  const engine = await printReady();
+  const model = printModel(book, style);
+  try {
+    const { printEmoji } = await import('./engine/emoji.js');
+    await printEmoji(model, style?.emojiFont === 'mono' ? 'mono' : 'color');
+  } catch {
+    model.emoji = {};
+  }
+  const layout = await engine.layout(model);
+  layout.images = model.images;
+  return { model, layout };
+}
