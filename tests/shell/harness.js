@@ -68,13 +68,11 @@ export async function startMachine() {
   const home = mkdtempSync(join(tmpdir(), 'tessary-home-'));
   for (const dir of ['.config', '.local/share', '.cache', 'Documents']) mkdirSync(join(home, dir), { recursive: true });
   const { display, stop: stopDisplay } = await startDisplay();
-  const port = await freePort();
   const env = programEnv(home, { DISPLAY: display });
   delete env.DBUS_SESSION_BUS_ADDRESS;
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let driver;
   let driverLog = '';
-  driver.stderr.on('data', (d) => { driverLog += d; });
-  const base = `http://127.0.0.1:${port}`;
+  let base;
 
   async function request(method, path, body) {
     const res = await fetch(base + path, {
@@ -87,22 +85,39 @@ export async function startMachine() {
     return data.value;
   }
 
-  for (let i = 0; ; i++) {
-    try {
-      await request('GET', '/status');
-      break;
-    } catch (err) {
-      if (i > 100) throw new Error('WebKitWebDriver did not start: ' + driverLog);
-      await sleep(100);
+  // Starts (or starts again) the driver on a free port and waits for it.
+  async function startDriver() {
+    if (driver) driver.kill();
+    const port = await freePort();
+    driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    driver.stderr.on('data', (d) => { driverLog += d; });
+    base = `http://127.0.0.1:${port}`;
+    for (let i = 0; ; i++) {
+      try {
+        await request('GET', '/status');
+        return;
+      } catch (err) {
+        if (i > 100) throw new Error('WebKitWebDriver did not start: ' + driverLog);
+        await sleep(100);
+      }
     }
   }
+  await startDriver();
 
   async function session(args = []) {
-    const value = await request('POST', '/session', {
-      capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: BINARY, args: ['--automation', ...args] } },
-      },
-    });
+    const capabilities = {
+      alwaysMatch: { 'webkitgtk:browserOptions': { binary: BINARY, args: ['--automation', ...args] } },
+    };
+    let value;
+    try {
+      value = await request('POST', '/session', { capabilities });
+    } catch (err) {
+      // A driver that stopped answering (it happens on a loaded machine after
+      // many killed programs) is started again once.
+      if (!(err instanceof TypeError)) throw err;
+      await startDriver();
+      value = await request('POST', '/session', { capabilities });
+    }
     const id = value.sessionId;
     const s = {
       id,
