@@ -3,6 +3,7 @@
 // ink of a design's drop cap face. The designs module installs its own
 // functions with `setStyleSeams`; until then a stand-in design with the
 // usual defaults is used, so the renderer works and can be tested alone.
+import { DESIGN_DEFAULTS } from './design-styles.js';
 
 /** Chapter openings: capital ("drop" or "raised"), lead ("line", "smallcaps", "caps", "italic"), lines, words. */
 export const PARA_OPENINGS = Object.freeze({
@@ -33,10 +34,11 @@ const SUBHEAD_DEFAULT = {
 
 /**
  * The stand-in design: the first built-in design's heading, opening and
- * break choices with every default a design record has when a field is
- * absent.
+ * break choices over every default a design record has when a field is
+ * absent (`DESIGN_DEFAULTS`).
  */
 export const DEFAULT_STYLE = Object.freeze({
+  ...DESIGN_DEFAULTS,
   id: 'longitude',
   name: 'Longitude',
   cats: ['popular', 'serif'],
@@ -73,44 +75,14 @@ export const DEFAULT_STYLE = Object.freeze({
   dropScale: 1,
   ornament: 'ribbon',
   ornamentSize: 1,
-  align: 'justify',
-  spaced: false,
-  indentSize: 1.3,
-  paraSpace: 0.7,
-  lineHeight: 1.4,
-  noHyphens: false,
-  accessible: false,
-  links: '',
   subhead: SUBHEAD_DEFAULT,
   titlePage: {
     title: 'none', subtitle: 'none', series: 'smallcaps', author: 'smallcaps',
     titleLook: 'auto', subtitleLook: 'italic', seriesLook: 'normal', authorLook: 'normal',
   },
   toc: { place: 'auto', numbers: 'dot', size: 0.9, spacing: 'tight', underline: 'yes' },
-  quote: 'indent',
-  verse: 'italic',
-  texts: 'color',
-  wnote: 'boxed',
-  wnote2: 'handwriting',
-  wnote3: 'typewriter',
-  whand: 'caveat',
-  whand2: 'homemade-apple',
-  whand3: 'dancing-script',
-  bubbleMe: '#b9cfe3',
-  bubbleThem: '#e4e4e4',
-  photo: 'none',
-  portrait: 'rect',
-  caption: 'italic',
-  clarify: true,
-  emojiFont: 'color',
-  headImgSize: 0.6,
-  headImgPos: 'above',
-  headImgInclude: 'all',
-  headImgExtent: 'margins',
-  matterHead: 'reduced',
-  matterSpace: 'less',
-  matterSize: 'small',
-  matterAlign: '',
+  align: 'justify',
+  spaced: false,
 });
 
 const DEFAULTS = {
