@@ -6,6 +6,9 @@ import { startDesk } from './desk/boot.js';
 import { startFonts } from './render/font-user.js';
 // The real designs behind the renderer's design seam.
 import './render/designs-install.js';
+// The device preview beside the editor, and the print spreads for its paperback device.
+import './ebook/preview-install.js';
+import './print/preview-install.js';
 
 renderScreen();
 startDesk()
