@@ -578,3 +578,35 @@ test('an edit to a chapter not laid out keeps the laid-out pages as they are; an
   assert.equal(s.place.index, 6);
   assert.equal(s.current - s.starts[k], 2);
 });
+
+test('fonts reported as loading while their ready promise has resolved never keep the page busy', { timeout: 30000 }, async () => {
+  const book = makeBook('fonts', { chapters: 3, paras: 6 });
+  const result = await page.evaluate(async (book) => {
+    const fonts = document.fonts;
+    let status = 'loading';
+    // As some engines report it: still loading, yet ready.
+    Object.defineProperty(fonts, 'status', { configurable: true, get: () => status });
+    Object.defineProperty(fonts, 'ready', { configurable: true, get: () => Promise.resolve(fonts) });
+    try {
+      window.book = book;
+      window.selected = 1;
+      window.pv.showDevice('generic');
+      window.pv.renderPreview(true);
+      // A timer still gets its turn: the page is not spinning on its microtasks.
+      const waited = await new Promise((resolve) => {
+        const t = performance.now();
+        setTimeout(() => resolve(performance.now() - t), 50);
+      });
+      const measuredWhileLoading = window.pv.previewState().parts.filter((p) => p.measured).length;
+      status = 'loaded';
+      await new Promise((resolve) => setTimeout(resolve, 400));
+      return { waited, measuredWhileLoading, measuredAfter: window.pv.previewState().parts.filter((p) => p.measured).length };
+    } finally {
+      delete fonts.status;
+      delete fonts.ready;
+    }
+  }, book);
+  assert.ok(result.waited < 1000, `a timer waited ${result.waited} ms`);
+  assert.equal(result.measuredWhileLoading, 0, 'nothing is kept from a layout made while fonts load');
+  assert.ok(result.measuredAfter >= 2, 'once loaded, the pages are laid out again and kept');
+});
