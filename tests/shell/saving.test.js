@@ -137,6 +137,7 @@ test(`killed in the middle of a burst of saves, ${KILL_ROUNDS} times, the file a
   base.elements.push({ id: 'bulk', type: 'chapter', title: 'Bulk', html: `<p>${'All the lamps along the harbour wall. '.repeat(5000)}</p>` });
   const path = await bookFile('Burst.tessary', base);
   let last = 0;
+  let advanced = 0;
   let killedMidWrite = 0;
   let lingering = 0;
 
@@ -192,9 +193,13 @@ test(`killed in the middle of a burst of saves, ${KILL_ROUNDS} times, the file a
     assert.equal(book.elements[0].html, `<p>Burst ${n}</p>`, `round ${round}: the book is all of one save`);
     assert.equal(book.elements.at(-1).id, 'bulk');
     assert.ok(n >= last, `round ${round}: never older than the file was (${n} < ${last})`);
+    if (n > last) advanced++;
     last = n;
   }
-  assert.ok(last > KILL_ROUNDS, 'every round wrote');
+  // A round may end before its save reached the file (a kill right after the
+  // first save to the store, or a reopened book that first takes the file's
+  // newer copy); most rounds must still have written, or the test proved nothing.
+  assert.ok(advanced >= KILL_ROUNDS / 2, `most rounds wrote the file (${advanced} of ${KILL_ROUNDS})`);
   console.error(`${killedMidWrite} of ${KILL_ROUNDS} kills came in the middle of writing the file; ` +
     `${lingering} times the web engine outlived the program for 3 s and was ended too`);
 });
