@@ -4,21 +4,14 @@
 // paragraphs, and markup from outside is read, never taken as it is.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage } from './harness.js';
+import { openWritingScreen } from './harness.js';
 
 let session;
 let page;
 
 before(async () => {
-  session = await openPage({ path: '/index.html' });
+  session = await openWritingScreen({ clipboard: true });
   page = session.page;
-  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.origin });
-  await page.setViewportSize({ width: 1400, height: 900 });
-  await page.waitForSelector('[data-act="open"]');
-  await page.evaluate(async () => {
-    const { startDesk } = await import('/desk/boot.js');
-    await startDesk();
-  });
 });
 after(async () => {
   await session?.close();

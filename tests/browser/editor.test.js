@@ -4,20 +4,14 @@
 // page saved holds exactly what was typed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage } from './harness.js';
+import { openWritingScreen } from './harness.js';
 
 let session;
 let page;
 
 before(async () => {
-  session = await openPage({ path: '/index.html' });
+  session = await openWritingScreen();
   page = session.page;
-  await page.setViewportSize({ width: 1400, height: 900 });
-  await page.waitForSelector('[data-act="open"]');
-  await page.evaluate(async () => {
-    const { startDesk } = await import('/desk/boot.js');
-    await startDesk();
-  });
 });
 after(async () => {
   await session?.close();

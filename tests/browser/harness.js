@@ -99,3 +99,20 @@ export async function openPage({ path = BLANK_PATH, root = WEB_ROOT } = {}) {
   };
   return { page, origin, errors, close };
 }
+
+/**
+ * The page as the author sees it, on a wide window, with its store and
+ * saving started. `clipboard` grants the page the system clipboard.
+ */
+export async function openWritingScreen({ clipboard = false } = {}) {
+  const session = await openPage({ path: '/index.html' });
+  const { page } = session;
+  if (clipboard) await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.origin });
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await page.waitForSelector('[data-act="open"]');
+  await page.evaluate(async () => {
+    const { startDesk } = await import('/desk/boot.js');
+    await startDesk();
+  });
+  return session;
+}
