@@ -17,12 +17,12 @@ export async function benchDesigns({ runs = 7 } = {}) {
         document.head.append(css);
       });
       const { setSeams } = await import('/book/seams.js');
-      await import('/render/designs-install.js');
-      const { declareFontFaces } = await import('/render/fonts.js');
-      const { STYLES } = await import('/render/design-styles.js');
-      const { applyMods } = await import('/render/design-mods.js');
-      const { buildCSS } = await import('/render/stylesheet.js');
-      const { renderGallery } = await import('/render/design-gallery.js');
+      await import('/design/install.js');
+      const { declareFontFaces } = await import('/fonts/catalogue.js');
+      const { STYLES } = await import('/design/styles.js');
+      const { applyMods } = await import('/design/mods.js');
+      const { buildCSS } = await import('/design/stylesheet.js');
+      const { renderGallery } = await import('/design/gallery.js');
       declareFontFaces();
       const book = { title: 'Tide', styleId: 'harbor', opts: {}, fonts: {}, styleMods: { harbor: { heading: 'noir', ornament: 'moon' } }, elements: [] };
       setSeams({ currentBook: () => book });

@@ -14,10 +14,10 @@ export async function benchPreview({ turns = 400, paced = 80 } = {}) {
     await page.setViewportSize({ width: 1200, height: 900 });
     const result = await page.evaluate(async ({ book, turns, paced }) => {
       const { setSeams } = await import('/book/seams.js');
-      await import('/render/designs-install.js');
+      await import('/design/install.js');
       const pv = await import('/ebook/preview.js');
       const { loadHyphenator } = await import('/print/engine/hyphenate.js');
-      const { declareFontFaces } = await import('/render/fonts.js');
+      const { declareFontFaces } = await import('/fonts/catalogue.js');
       // As at start-up: the font faces are declared and the patterns can load.
       declareFontFaces();
       await loadHyphenator('en');

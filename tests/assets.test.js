@@ -4,8 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, statSync } from 'node:fs';
-import { FONT_LIB, fontFileName } from '../web/render/fonts.js';
-import { readFontInfo } from '../web/render/font-sfnt.js';
+import { FONT_LIB, fontFileName } from '../web/fonts/catalogue.js';
+import { readFontInfo } from '../web/fonts/sfnt.js';
 
 const web = new URL('../web/', import.meta.url);
 const read = (path) => readFileSync(new URL(path, web));

@@ -3,9 +3,9 @@
 import { renderScreen } from './desk/view.js';
 import { startDesk } from './desk/boot.js';
 // Imported for its seams too: packages install the fonts they carry.
-import { startFonts } from './render/font-user.js';
+import { startFonts } from './fonts/user-fonts.js';
 // The real designs behind the renderer's design seam.
-import './render/designs-install.js';
+import './design/install.js';
 // The device preview beside the editor, and the print spreads for its paperback device.
 import './ebook/preview-install.js';
 import './print/preview-install.js';

@@ -31,11 +31,11 @@ test('the gallery shows the 36 designs on the sample chapter, each in its own lo
       document.head.append(css);
     });
     const { setSeams } = await import('/book/seams.js');
-    await import('/render/designs-install.js');
-    const { declareFontFaces } = await import('/render/fonts.js');
-    const { STYLES } = await import('/render/design-styles.js');
-    const { openGallery } = await import('/render/design-gallery.js');
-    await import('/render/design-panel.js');
+    await import('/design/install.js');
+    const { declareFontFaces } = await import('/fonts/catalogue.js');
+    const { STYLES } = await import('/design/styles.js');
+    const { openGallery } = await import('/design/gallery.js');
+    await import('/design/panel.js');
     declareFontFaces();
     const book = { title: 'Tide', styleId: 'harbor', opts: {}, fonts: {}, styleMods: {}, elements: [] };
     setSeams({ currentBook: () => book });

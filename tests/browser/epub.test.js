@@ -9,7 +9,7 @@ import fontkit from '@pdf-lib/fontkit';
 import { openPage } from './harness.js';
 import { epubcheck, problems } from '../epub/epubcheck.js';
 import { headerSize, sniffPicture } from '../../web/ebook/data-url.js';
-import { ornamentSVG } from '../../web/render/design-ornaments.js';
+import { ornamentSVG } from '../../web/design/ornaments.js';
 import { DEFAULT_STYLE } from '../../web/render/style-seam.js';
 
 let session;

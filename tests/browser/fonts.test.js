@@ -15,8 +15,8 @@ after(async () => {
 
 test('catalogue and user fonts load on screen under their family names', async () => {
   const result = await session.page.evaluate(async () => {
-    const { declareFontFaces } = await import('/render/fonts.js');
-    const { registerUserFont } = await import('/render/font-user.js');
+    const { declareFontFaces } = await import('/fonts/catalogue.js');
+    const { registerUserFont } = await import('/fonts/user-fonts.js');
     declareFontFaces();
     await new Promise((resolve) => {
       const link = document.getElementById('screen-fonts');

@@ -50,7 +50,7 @@ before(async () => {
   await page.setViewportSize({ width: 1000, height: 900 });
   await page.evaluate(async () => {
     const { setSeams } = await import('/book/seams.js');
-    await import('/render/designs-install.js');
+    await import('/design/install.js');
     window.pv = await import('/ebook/preview.js');
     window.pvPrint = await import('/ebook/preview-print.js');
     setSeams({ currentBook: () => window.book, selectedIndex: () => window.selected, persist: () => {} });

@@ -18,8 +18,8 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
-import { FONT_LIB, FONT_EXT, fontFileName } from '../../web/render/fonts.js';
-import { readFontInfo } from '../../web/render/font-sfnt.js';
+import { FONT_LIB, FONT_EXT, fontFileName } from '../../web/fonts/catalogue.js';
+import { readFontInfo } from '../../web/fonts/sfnt.js';
 import { here, installSources, modules, pkgDir, removeSources } from './sources.mjs';
 
 const root = join(here, '..', '..');

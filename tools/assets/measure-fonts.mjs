@@ -1,5 +1,5 @@
 // Measures the bundled fonts' files (web/print/fonts, built by build.mjs)
-// and writes web/render/font-metrics.js: x-heights, ascent/descent/cap
+// and writes web/fonts/metrics.js: x-heights, ascent/descent/cap
 // height, and the ink of each letter and digit that reaches past its
 // advance or below the baseline (for fitting drop caps). Values fixed by
 // design decisions (QUOTED below) win over the measurements.
@@ -7,12 +7,12 @@
 import { createRequire } from 'node:module';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { FONT_LIB, fontFileName } from '../../web/render/fonts.js';
+import { FONT_LIB, fontFileName } from '../../web/fonts/catalogue.js';
 import { here, installSources, modules } from './sources.mjs';
 
 const root = join(here, '..', '..');
 const fontsDir = join(root, 'web', 'print', 'fonts');
-const out = join(root, 'web', 'render', 'font-metrics.js');
+const out = join(root, 'web', 'fonts', 'metrics.js');
 
 // Characters a drop cap may be: letters and digits.
 const INK_CHARS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';

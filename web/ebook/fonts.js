@@ -1,9 +1,9 @@
 // The fonts an ebook carries: which catalogue fonts the design and the
 // book use, which of their faces, cut down to the characters of the book.
-import { FONT_EXT, FONT_FILE, USER_FONT_DATA, VARIANTS, fontById, fontFileName, safeFontName } from '../render/fonts.js';
-import { catalogueFontOf } from '../render/stylesheet-fonts.js';
-import { noteFontOf } from '../render/design-catalogues.js';
-import { MONO_STACK, SANS_STACK } from '../render/stylesheet.js';
+import { FONT_EXT, FONT_FILE, USER_FONT_DATA, VARIANTS, fontById, fontFileName, safeFontName } from '../fonts/catalogue.js';
+import { catalogueFontOf } from '../design/stylesheet-fonts.js';
+import { noteFontOf } from '../design/catalogues.js';
+import { MONO_STACK, SANS_STACK } from '../design/stylesheet.js';
 import { loadBytes } from '../print/engine/assets.js';
 import { subsetFontCached } from './subset.js';
 

@@ -2,7 +2,7 @@ import '../testing/dom.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fontkit from '../vendor/fontkit.js';
-import { styleById } from '../render/designs.js';
+import { styleById } from '../design/designs.js';
 import { DEFAULT_STYLE } from '../render/style-seam.js';
 import { ALL_FEATURES, ebookCodepoints, embedFonts, fontCandidates, pickVariant, readFace } from './fonts.js';
 import { subsetFont, subsetFontCached } from './subset.js';

@@ -1,7 +1,7 @@
 // Fonts cut down to the characters a book uses, with HarfBuzz's subsetter
 // run as WebAssembly. The page loads it from its vendor bundle; node reads
 // the same file from the installed package.
-import { readFontInfo } from '../render/font-sfnt.js';
+import { readFontInfo } from '../fonts/sfnt.js';
 
 // hb_subset_sets_t and hb_memory_mode_t values.
 const SETS = { unicode: 1, nameId: 4, nameLangId: 5, layoutFeature: 6 };

@@ -5,7 +5,7 @@ import { state } from '../state.js';
 import { computeListRunBefore } from '../book/markup.js';
 import { renderContext } from '../render/context.js';
 import { elementHTML } from '../render/element.js';
-import { buildCSS } from '../render/stylesheet.js';
+import { buildCSS } from '../design/stylesheet.js';
 import { currentStyle } from '../render/style-seam.js';
 import { ed } from './editor-state.js';
 

@@ -4,8 +4,8 @@
 import { currentBook } from '../book/seams.js';
 import { zoneOf } from '../book/types.js';
 import { includeOf, emptyPage } from '../book/record.js';
-import { FONT_ADJ, FONT_XHEIGHT } from '../render/font-metrics.js';
-import { famOf, fontById, FONT_LIB } from '../render/fonts.js';
+import { FONT_ADJ, FONT_XHEIGHT } from '../fonts/metrics.js';
+import { famOf, fontById, FONT_LIB } from '../fonts/catalogue.js';
 import { baseStyle, currentStyle, styleMods } from '../render/style-seam.js';
 import { hfSettings, headCarries } from './headers.js';
 import { MARGIN_MAX, printPrefs, settingNumber } from './settings.js';

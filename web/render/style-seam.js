@@ -3,7 +3,7 @@
 // ink of a design's drop cap face. The designs module installs its own
 // functions with `setStyleSeams`; until then a stand-in design with the
 // usual defaults is used, so the renderer works and can be tested alone.
-import { DESIGN_DEFAULTS } from './design-styles.js';
+import { DESIGN_DEFAULTS } from '../design/styles.js';
 
 /** Chapter openings: capital ("drop" or "raised"), lead ("line", "smallcaps", "caps", "italic"), lines, words. */
 export const PARA_OPENINGS = Object.freeze({

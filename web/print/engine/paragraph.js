@@ -1,7 +1,7 @@
 // Setting a paragraph (with its drop or raised capital, first-line small
 // capitals and the wrap of a picture beside it) and the display lines of
 // headings and title pages.
-import { DROP_INK } from '../../render/font-metrics.js';
+import { DROP_INK } from '../../fonts/metrics.js';
 import { face, measure } from './faces.js';
 import { fam } from './segments.js';
 import { runsFromHTML } from './runs.js';
