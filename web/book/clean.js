@@ -1,8 +1,7 @@
 // Cleaning a book record that comes from outside (a file, an import, another
 // window) before the page trusts it: dangerous keys, unsafe markup, pictures
 // and links that could load or run something, and stray values in settings.
-import DOMPurify from '../vendor/dompurify.js';
-import { safeHTML } from './sanitize.js';
+import { safeHTML, safeSvgDataURL } from './sanitize.js';
 import { isLanguageTag } from './languages.js';
 import { PLATFORMS } from './types.js';
 
@@ -30,6 +29,8 @@ const TOKEN_SUFFIX = /(?:Id|Color|Align|Weight|Track|Size|Style|Adj)$/;
 // name=value parameters, and data that cannot end an attribute or a string.
 const PICTURE_URL = /^data:image\/(png|jpe?g|gif|webp|bmp|avif|svg\+xml)((?:;[\w.+-]+=[^;,"'<>\s\\`]*)*)(;base64)?,([^"'<>\s\\`]*)$/i;
 const SAFE_LINK = /^(?:https?:\/\/|mailto:)[^"'<>\s`\\]*$/i;
+export { safeSvgDataURL };
+
 const AMAZON_STORE = /^[a-z]{2,3}(?:\.[a-z]{2,3})?$/i;
 
 /** True for a key that may stay in a record. */
@@ -50,82 +51,12 @@ function readsAsNumber(text) {
   return text.trim() === '' || Number.isFinite(Number(text));
 }
 
-// ----- SVG pictures -----
-// A picture of type svg+xml is a document: it can hold scripts, event
-// handlers and references that load from elsewhere, and it is written out
-// as a file of its own in ebooks. Its content is sanitised as SVG and
-// stored again as base64; one that holds nothing drawable is dropped.
-
-let svgPurifier = null;
-
-const SVG_OPTIONS = {
-  USE_PROFILES: { svg: true, svgFilters: true },
-  PARSER_MEDIA_TYPE: 'application/xhtml+xml',
-  FORBID_TAGS: ['foreignObject', 'a'],
-};
-
-// CSS that loads from somewhere else; references inside the picture (#id) stay.
-const LOADING_CSS = /url\s*\(\s*(?!['"]?\s*#)|@import|expression\s*\(|image-set|-moz-binding|behavior\s*:/i;
-
-function getSvgPurifier() {
-  if (svgPurifier) return svgPurifier;
-  const instance = typeof window !== 'undefined' && typeof DOMPurify === 'function' ? DOMPurify(window) : null;
-  if (!instance?.isSupported) return null;
-  // Only references inside the picture survive; nothing is fetched.
-  instance.addHook('uponSanitizeAttribute', (node, data) => {
-    const name = data.attrName;
-    if ((name === 'href' || name === 'xlink:href') && !data.attrValue.trim().startsWith('#')) data.keepAttr = false;
-    else if (name === 'style' && LOADING_CSS.test(data.attrValue)) data.keepAttr = false;
-  });
-  instance.addHook('uponSanitizeElement', (node, data) => {
-    if (data.tagName === 'style' && LOADING_CSS.test(node.textContent || '')) node.textContent = '';
-  });
-  svgPurifier = instance;
-  return svgPurifier;
-}
-
-function decodeSvgData(data, base64) {
-  try {
-    if (!base64) return decodeURIComponent(data);
-    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
-  } catch {
-    return null;
-  }
-}
-
-function encodeBase64(text) {
-  const bytes = new TextEncoder().encode(text);
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(binary);
-}
-
-/**
- * An SVG data URL with its content sanitised (no scripts, handlers, foreign
- * content or outside references), as base64; the same string when nothing
- * needed removing; '' when it cannot be read or holds no SVG.
- */
-export function safeSvgDataURL(url, parts = PICTURE_URL.exec(url)) {
-  if (!parts || parts[1].toLowerCase() !== 'svg+xml') return '';
-  const text = decodeSvgData(parts[4], Boolean(parts[3]));
-  if (text === null) return '';
-  // An internal subset can declare entities; such a picture is not taken.
-  if (/<!DOCTYPE[^>]*\[/i.test(text)) return '';
-  const body = text.replace(/^\uFEFF?\s*<\?xml[^>]*\?>/i, '').replace(/<!DOCTYPE[^>]*>/gi, '').trim();
-  const purifier = getSvgPurifier();
-  if (!purifier) return '';
-  const clean = purifier.sanitize(body, SVG_OPTIONS);
-  if (!/^<svg[\s>]/i.test(clean)) return '';
-  if (clean === text) return url;
-  return 'data:image/svg+xml;base64,' + encodeBase64(clean);
-}
-
 /** The picture stored for a value under a picture key, or '' when it may not stay. */
 export function cleanPicture(value) {
   const parts = PICTURE_URL.exec(value);
   if (!parts) return '';
-  if (parts[1].toLowerCase() === 'svg+xml') return safeSvgDataURL(value, parts);
+  // SVG pictures have their content checked, as they are in the text.
+  if (parts[1].toLowerCase() === 'svg+xml') return safeSvgDataURL(value);
   return value;
 }
 

@@ -3,13 +3,37 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { cleanStoreIds, safeHTML } from './sanitize.js';
+import { cleanStoreIds, cssAsRead, safeHTML } from './sanitize.js';
+
+const XMLNS = 'xmlns="http://www.w3.org/2000/svg"';
+const svgURL = (svg) => 'data:image/svg+xml;base64,' + Buffer.from(svg).toString('base64');
 
 // Parses sanitised output to inspect what survived.
 function parse(html) {
   const div = new DOMParser().parseFromString('<!doctype html><body></body>', 'text/html').createElement('div');
   div.innerHTML = html;
   return div;
+}
+
+// The content of an SVG data URL, base64 or percent-encoded.
+function svgContent(src) {
+  const [head, data] = [src.slice(0, src.indexOf(',')), src.slice(src.indexOf(',') + 1)];
+  return /;base64$/i.test(head) ? Buffer.from(data, 'base64').toString() : decodeURIComponent(data);
+}
+
+// Written independently of the sanitiser: CSS escapes decoded, comments dropped.
+const cssRead = (css) => css.replace(/\/\*[\s\S]*?\*\//g, '')
+  .replace(/\\([0-9a-f]{1,6})\s?/gi, (all, hex) => String.fromCodePoint(parseInt(hex, 16) || 0xfffd))
+  .replace(/\\([^\n])/g, '$1');
+const LOADING_STYLE = /url\s*\(|@import|expression\s*\(|image-set|-moz-binding|behavior\s*:/i;
+
+// A picture drawn from SVG holds nothing that runs or loads from outside.
+function assertHarmlessSvg(svg, label) {
+  assert.doesNotMatch(svg, /<script|<foreignObject|\son\w+\s*=|javascript:/i, `${label}: SVG content ${svg}`);
+  for (const m of svg.matchAll(/\s(?:xlink:)?href\s*=\s*["']([^"']*)/gi)) assert.match(m[1].trim(), /^#/, `${label}: SVG reference ${m[1]}`);
+  for (const m of svg.matchAll(/\sstyle\s*=\s*"([^"]*)"|<style[^>]*>([\s\S]*?)<\/style>/gi)) {
+    assert.doesNotMatch(cssRead(m[1] ?? m[2]).replace(/url\(\s*['"]?\s*#[^)]*\)/gi, ''), LOADING_STYLE, `${label}: SVG style ${m[0]}`);
+  }
 }
 
 // Harmless means: nothing that runs, nothing that loads from outside, no
@@ -23,7 +47,8 @@ function assertHarmless(html, label) {
       assert.ok(!['srcset', 'action', 'formaction', 'ping', 'background', 'poster', 'target', 'usemap'].includes(name), `${label}: ${name} left`);
       if (name === 'href' || name === 'xlink:href') assert.match(value.trim(), /^(?:https?:|mailto:|#)/i, `${label}: href ${value}`);
       if (name === 'src') assert.match(value, /^data:image\/(?:png|jpe?g|gif|webp|bmp|avif|svg\+xml)[;,]/i, `${label}: src ${value}`);
-      if (name === 'style') assert.doesNotMatch(value, /url\s*\(|@import|expression\s*\(|image-set|-moz-binding|behavior\s*:/i, `${label}: style ${value}`);
+      if (name === 'src' && /^data:image\/svg\+xml/i.test(value)) assertHarmlessSvg(svgContent(value), label);
+      if (name === 'style') assert.doesNotMatch(cssRead(value), LOADING_STYLE, `${label}: style ${value}`);
       if (name.startsWith('data-') && name !== 'data-ids') assert.doesNotMatch(value, /[<>'"`;{}()\\]/, `${label}: ${name}`);
     }
   }
@@ -55,6 +80,17 @@ const ATTACKS = [
   ['style binding', '<p style="-moz-binding: x">a</p>'],
   ['style behavior', '<p style="behavior : url(x.htc)">a</p>'],
   ['style element', '<style>body{background:url(x)}</style><p>a</p>'],
+  ['style url with a hex escape', '<p style="background: u\\72l(https://evil.example/x.png)">a</p>'],
+  ['style url with an escaped letter', '<p style="background: u\\rl(https://evil.example/x.png)">a</p>'],
+  ['style url with an escape ended by a space', '<p style="background: \\75 rl(https://evil.example/x.png)">a</p>'],
+  ['style url with a six-digit escape', '<p style="background: \\000075rl(https://evil.example/x.png)">a</p>'],
+  ['style import escaped', '<p style="@\\69mport \'x.css\'">a</p>'],
+  ['style url around a comment', '<p style="background: ur/**/l(x.png)">a</p>'],
+  ['SVG picture in the text with a script', `<img src="${svgURL(`<svg ${XMLNS} onload="alert(1)"><script>alert(2)</script><rect width="1" height="1"/></svg>`)}">`],
+  ['SVG picture in the text loading from outside', `<p><img src="${svgURL(`<svg ${XMLNS} xmlns:xlink="http://www.w3.org/1999/xlink"><image href="https://evil.example/t.png"/><image xlink:href="https://evil.example/u.png"/></svg>`)}"></p>`],
+  ['SVG picture in the text with foreign content and a link', `<figure class="image"><img src="${svgURL(`<svg ${XMLNS}><foreignObject><p>x</p></foreignObject><a href="javascript:alert(1)"><path d="M0 0h1"/></a></svg>`)}"></figure>`],
+  ['SVG picture in the text, percent-encoded, with a script', `<img src="data:image/svg+xml,${encodeURIComponent(`<svg ${XMLNS}><script>alert(1)</script></svg>`)}">`],
+  ['SVG picture in the text with an escaped url in its style', `<img src="${svgURL(`<svg ${XMLNS}><rect style="fill: u\\72l(https://evil.example/t)"/><style>rect{fill:\\75 rl(https://evil.example/s)}</style></svg>`)}">`],
   ['form', '<form action="https://evil.example"><input name="a"><button formaction="https://evil.example">go</button></form>'],
   ['iframe', '<iframe src="https://evil.example"></iframe>'],
   ['object and embed', '<object data="x.swf"></object><embed src="x.swf">'],
@@ -112,8 +148,10 @@ test('picture sources: only image data URLs whose data cannot end the value', ()
     ['data:image/webp;base64,AAAA', true],
     ['data:image/bmp;base64,AAAA', true],
     ['data:image/avif;base64,AAAA', true],
-    ['data:image/svg+xml;base64,PHN2Zz4=', true],
-    ['data:image/svg+xml;utf8,%3Csvg%3E', true],
+    [svgURL(`<svg ${XMLNS}/>`), true],
+    [`data:image/svg+xml;utf8,${encodeURIComponent(`<svg ${XMLNS}/>`)}`, true],
+    ['data:image/svg+xml;base64,PHN2Zz4=', false],
+    ['data:image/svg+xml;utf8,%3Chtml%3E', false],
     ['data:image/tiff;base64,AAAA', false],
     ['data:image/png;base64,AA AA', false],
     ['data:image/png;base64,AA`AA', false],
@@ -126,6 +164,26 @@ test('picture sources: only image data URLs whose data cannot end the value', ()
     const img = parse(safeHTML(`<img src="${src.replace(/"/g, '&quot;').replace(/</g, '&lt;')}">`)).querySelector('img');
     assert.equal(img.hasAttribute('src'), kept, src);
   }
+});
+
+test('an SVG picture in the text is cleaned, not dropped: its drawing stays, and a clean one is kept as it is', () => {
+  const clean = svgURL(`<svg ${XMLNS} width="2" height="2"><rect width="2" height="2" fill="#123"/></svg>`);
+  assert.equal(parse(safeHTML(`<img src="${clean}" alt="a">`)).querySelector('img').getAttribute('src'), clean);
+  const dirty = svgURL(`<svg ${XMLNS}><script>alert(1)</script><image href="https://evil.example/t.png"/><circle r="1" style="fill:u\\72l(https://evil.example/c)"/><rect width="3" height="3"/></svg>`);
+  const src = parse(safeHTML(`<figure class="image"><img src="${dirty}" alt="a"></figure>`)).querySelector('img').getAttribute('src');
+  assert.match(src, /^data:image\/svg\+xml;base64,/);
+  assert.equal(svgContent(src), `<svg ${XMLNS}><image/><circle r="1"/><rect width="3" height="3"/></svg>`);
+});
+
+test('CSS as the style engine reads it', () => {
+  const cases = [
+    ['u\\72l(x)', 'url(x)'], ['u\\rl(x)', 'url(x)'], ['\\75 rl(x)', 'url(x)'], ['\\000075rl(x)', 'url(x)'],
+    ['\\55\\52\\4c (x)', 'URL(x)'], ['a/* c */b', 'ab'], ['\\0 x', '\ufffdx'], ['\\110000', '\ufffd'], ['\\d800', '\ufffd'],
+    ['color: red', 'color: red'], ['font-family: "A\\ B"', 'font-family: "A B"'],
+  ];
+  for (const [css, read] of cases) assert.equal(cssAsRead(css), read, css);
+  // Ordinary styles with escapes that load nothing stay.
+  assert.equal(parse(safeHTML('<p style="content: \'\\2014\'">a</p>')).querySelector('p').getAttribute('style'), "content: '\\2014'");
 });
 
 test('links keep only web, mail and in-page addresses', () => {
