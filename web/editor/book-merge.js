@@ -1,5 +1,6 @@
 // Book states for the book history and the three-way merge that puts one
 // back: what a step changed is undone, what changed since is kept.
+import { fragmentRoot } from '../book/inline.js';
 
 /** The book fields a book step keeps and restores (besides the elements). */
 export const BOOK_UNDO_KEYS = Object.freeze([
@@ -65,12 +66,75 @@ export function stateChanged(a, b) {
   return a.elements.some((el, i) => !same(el, b.elements[i]));
 }
 
+// The top-level blocks of a text, as markup strings.
+function blocksOf(html) {
+  return [...fragmentRoot(html).childNodes].map((n) => (n.nodeType === 1 ? n.outerHTML : n.nodeType === 3 ? n.data : ''))
+    .filter((b) => b !== '');
+}
+
+function changedSpan(base, other) {
+  let lo = 0;
+  while (lo < base.length && lo < other.length && base[lo] === other[lo]) lo++;
+  let tail = 0;
+  while (tail < base.length - lo && tail < other.length - lo && base[base.length - 1 - tail] === other[other.length - 1 - tail]) tail++;
+  return { lo, hi: base.length - tail, with: other.slice(lo, other.length - tail) };
+}
+
+/**
+ * A text that both the step and later writing changed: block by block,
+ * the step's change is put back and the later writing kept. Where both
+ * changed the same block, the later writing stays when the text kept its
+ * blocks (the step only touched their insides); otherwise the step's blocks
+ * win there, and Redo brings the later writing back.
+ */
+export function mergeText(now, base, target) {
+  const b = blocksOf(base);
+  const n = blocksOf(now);
+  const t = blocksOf(target);
+  if (b.length === n.length && b.length === t.length) {
+    return b.map((block, i) => (n[i] !== block ? n[i] : t[i])).join('');
+  }
+  const later = changedSpan(b, n);
+  const step = changedSpan(b, t);
+  if (later.hi <= step.lo || step.hi <= later.lo) {
+    const [first, second] = later.lo <= step.lo ? [later, step] : [step, later];
+    return [...b.slice(0, first.lo), ...first.with, ...b.slice(first.hi, second.lo), ...second.with, ...b.slice(second.hi)].join('');
+  }
+  return [...b.slice(0, step.lo), ...step.with, ...b.slice(step.hi)].join('');
+}
+
+/**
+ * An element put back over its current form, field by field: a field the
+ * step did not change keeps its current value (or stays gone); the others
+ * take the target's value, or go when the target lacks them. A text both
+ * changed is merged block by block. The current object is changed in place.
+ */
+function mergeElement(now, base, target) {
+  const keys = new Set([...Object.keys(target), ...Object.keys(base), ...Object.keys(now)]);
+  for (const key of keys) {
+    const inT = Object.hasOwn(target, key);
+    const inB = Object.hasOwn(base, key);
+    if (inT === inB && (!inT || same(target[key], base[key]))) continue;
+    const inN = Object.hasOwn(now, key);
+    if (key === 'html' && inT && inB && inN && typeof now.html === 'string' && now.html !== base.html
+      && typeof target.html === 'string' && typeof base.html === 'string') {
+      now.html = mergeText(now.html, base.html, target.html);
+    } else if (inT) {
+      now[key] = deepCopy(target[key]);
+    } else {
+      delete now[key];
+    }
+  }
+  return now;
+}
+
 /**
  * The element list that puts `target` back over `current`, where `base`
  * is the state the step led to: an element the step did not change stays
- * as it is now (or gone, when it was removed since); the others take the
- * target's copy (or go, when the target lacks them); elements added since
- * are kept, after the element that precedes them now.
+ * as it is now (or gone, when it was removed since); an element the step
+ * changed takes back what the step changed and keeps what was changed in
+ * it since; an element the step removed comes back, one it added goes;
+ * elements added since are kept, after the element that precedes them now.
  */
 export function mergeElements(current, base, target) {
   const baseById = new Map(base.map((el) => [el.id, el]));
@@ -79,9 +143,11 @@ export function mergeElements(current, base, target) {
   const out = [];
   for (const t of target) {
     const b = baseById.get(t.id);
+    const now = nowById.get(t.id);
     if (b && same(t, b)) {
-      const now = nowById.get(t.id);
       if (now) out.push(now);
+    } else if (b && now) {
+      out.push(mergeElement(now, b, t));
     } else {
       out.push(deepCopy(t));
     }

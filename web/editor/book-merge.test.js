@@ -2,6 +2,7 @@
 // undone, what changed since is kept.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import '../testing/dom.js';
 import { applyBookState, bookState, deepCopy, mergeElements, mergeFields, stateChanged } from './book-merge.js';
 
 const el = (id, extra = {}) => ({ id, type: 'chapter', title: '', html: `<p>${id}</p>`, ...extra });
@@ -84,4 +85,42 @@ test('a book state copies plain data and shares the rest; applying it keeps the 
   assert.equal(ids(book.elements), 'added a b');
   assert.equal(at, 2, 'the element that was selected, where it stands now');
   assert.deepEqual(deepCopy({ a: [{ b: 1 }] }), { a: [{ b: 1 }] });
+});
+
+test('an element the step changed keeps what was written in it since', () => {
+  // Each case: the element before the step, after it, and now; the expected element after undoing.
+  const cases = [
+    {
+      name: 'a title reset, then typing in the same chapter',
+      before: el('a', { title: 'Storm' }),
+      after: el('a', { title: '' }),
+      now: el('a', { title: '', html: '<p>a, typed later</p>' }),
+      expect: el('a', { title: 'Storm', html: '<p>a, typed later</p>' }),
+    },
+    {
+      name: 'a field added since stays; one the step added goes',
+      before: el('a'),
+      after: el('a', { subtitle: '' }),
+      now: el('a', { subtitle: 'Sub', status: 'draft' }),
+      expect: el('a', { status: 'draft' }),
+    },
+    {
+      name: 'text changed by the step and later in other paragraphs: both kept',
+      before: el('a', { html: '<p>"One"</p><p>Two</p><p>"Three"</p>' }),
+      after: el('a', { html: '<p>“One”</p><p>Two</p><p>“Three”</p>' }),
+      now: el('a', { html: '<p>“One”</p><p>Two, typed</p><p>“Three”</p>' }),
+      expect: el('a', { html: '<p>"One"</p><p>Two, typed</p><p>"Three"</p>' }),
+    },
+    {
+      name: 'a text cut by the step and typed at its start since: the cut-off part comes back after the typing',
+      before: el('a', { html: '<p>First.</p><p>Second.</p><p>Third.</p>' }),
+      after: el('a', { html: '<p>First.</p>' }),
+      now: el('a', { html: '<p>Typed.</p><p>First.</p>' }),
+      expect: el('a', { html: '<p>Typed.</p><p>First.</p><p>Second.</p><p>Third.</p>' }),
+    },
+  ];
+  for (const c of cases) {
+    const [merged] = mergeElements([c.now], [c.after], [c.before]);
+    assert.deepEqual(merged, c.expect, c.name);
+  }
 });

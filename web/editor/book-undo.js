@@ -7,7 +7,8 @@ import { persist, renderAll } from '../book/seams.js';
 import { toast } from '../look/toast.js';
 import { ed, bumpEditSeq } from './editor-state.js';
 import { bookState, stateChanged, applyBookState } from './book-merge.js';
-import { nextTick, lastTick, clearTextRedo, editorUndo } from './text-undo.js';
+import { nextTick, lastTick, bookFuture, clearBookRedo } from './undo-order.js';
+import { clearTextRedo, editorUndo } from './text-undo.js';
 import { hook } from './hooks.js';
 
 /** Book steps kept. */
@@ -18,7 +19,7 @@ export const BOOK_GROUP_MS = 2000;
 export const NEWER_CHANGE = 'Something newer was changed since. Use Edit › Undo to step back.';
 
 export const bookPast = [];
-export const bookFuture = [];
+export { bookFuture, clearBookRedo };
 
 // The element array the history was made for: another book loaded into the
 // record brings another array, and the history no longer applies.
@@ -49,11 +50,6 @@ export function clearBookUndo() {
   bookFuture.length = 0;
   historyOf = null;
   open = null;
-}
-
-/** Drops the book redo steps (a new edit was made). */
-export function clearBookRedo() {
-  bookFuture.length = 0;
 }
 
 /**
@@ -162,9 +158,13 @@ export function restoreBook(redo = false) {
   const [step] = from.splice(i, 1);
   const target = redo ? step.after : step.before;
   const base = redo ? step.before : step.after;
+  // The reverse step holds the states around this restore, so that going
+  // back again returns to the book as it is now, later changes included.
+  const pre = bookState(book, state.selected, ed.deskMode);
   state.selected = applyBookState(book, target, base);
   if (target.deskMode) ed.deskMode = target.deskMode;
-  to.push(step);
+  const post = bookState(book, state.selected, ed.deskMode);
+  to.push(redo ? { ...step, before: pre, after: post } : { ...step, before: post, after: pre });
   bumpEditSeq();
   persist();
   renderAll();

@@ -3,7 +3,7 @@
 // and the toast action that only undoes when nothing happened since.
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { mountBook, caretIn, type } from './test-kit.js';
+import { mountBook, caretIn, type, window } from './test-kit.js';
 import { state, setBook } from '../state.js';
 import { ed } from './editor-state.js';
 import {
@@ -132,4 +132,48 @@ test('a toast’s Undo only undoes when nothing was changed since', () => {
   assert.equal(toastText(), NEWER_CHANGE);
   assert.equal(book.title, 'Again');
   assert.equal(ed.editSeq > 0, true);
+});
+
+test('undoing a book step keeps what was typed after it, and Redo keeps it too', async () => {
+  const { clearTitle } = await import('./split.js');
+  const { choose } = await import('./screen.js');
+  const book = mountBook([{ type: 'chapter', title: 'Storm', html: '<p>One</p>' }, '<p>Two</p>']);
+  clearTitle();
+  mock.timers.tick(2000);
+  caretIn('p', -1);
+  type(' more');
+  choose(1);
+  caretIn('p', -1);
+  type(' too');
+  assert.equal(editUndo(false), true);
+  assert.equal(book.elements[1].html, '<p>Two</p>');
+  assert.equal(editUndo(false), true);
+  assert.equal(book.elements[0].title, 'Storm');
+  assert.equal(book.elements[0].html, '<p>One more</p>', 'the later typing stays');
+  assert.equal(editUndo(true), true);
+  assert.equal(book.elements[0].title, '');
+  assert.equal(book.elements[0].html, '<p>One more</p>');
+});
+
+test('typing a title is an edit: the toast’s Undo then refuses, and Undo and Redo keep the title', async () => {
+  const { splitAtCursor } = await import('./split.js');
+  const book = mountBook(['<p>One.</p><p>Two.</p>']);
+  caretIn('p:nth-child(2)', 0);
+  assert.equal(splitAtCursor(), true);
+  const action = document.querySelector('#toast .toast-action');
+  const title = document.getElementById('elTitle');
+  title.value = 'Dawn';
+  title.dispatchEvent(new window.InputEvent('input', { inputType: 'insertText', data: 'Dawn', bubbles: true }));
+  assert.equal(book.elements[1].title, 'Dawn');
+  action.click();
+  assert.equal(toastText(), NEWER_CHANGE);
+  assert.equal(book.elements.length, 2);
+
+  ed.editor.focus();
+  assert.equal(editUndo(false), true);
+  assert.equal(book.elements.length, 1);
+  assert.equal(book.elements[0].html, '<p>One.</p><p>Two.</p>');
+  assert.equal(editUndo(true), true);
+  assert.equal(book.elements.length, 2);
+  assert.equal(book.elements[1].title, 'Dawn', 'Redo brings the chapter back with its title');
 });

@@ -11,7 +11,7 @@ import { displayTitle } from '../render/labels.js';
 import { numbering } from '../render/numbers.js';
 import { currentStyle } from '../render/style-seam.js';
 import { toast } from '../look/toast.js';
-import { ed, sel, TITLE_PREVIEW_DELAY } from './editor-state.js';
+import { ed, sel, bumpEditSeq, TITLE_PREVIEW_DELAY } from './editor-state.js';
 import { later } from './timers.js';
 import { refreshPreview } from './preview-seam.js';
 import { updateSideRow } from './side.js';
@@ -86,6 +86,8 @@ function typed(input, key) {
   if (!el || input.dataset.el !== el.id) return;
   el[key] = input.value;
   if (key === 'title' && el.reuse && typeof el.reuse === 'object') el.reuse.ownTitle = true;
+  // Typing in a head field is an edit: a toast's Undo made before it no longer applies.
+  bumpEditSeq();
   persist();
   if (key === 'title') updateSideRow(state.selected);
   later('preview', TITLE_PREVIEW_DELAY, () => refreshPreview(sel()));

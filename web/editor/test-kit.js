@@ -2,7 +2,7 @@
 // jsdom on a book, with fresh histories, and typing simulated the way the
 // engine reports it (the text changes, then an input event with its type).
 import { window } from '../testing/dom.js';
-import { setBook } from '../state.js';
+import * as pageState from '../state.js';
 import { setSeams } from '../book/seams.js';
 import { ed } from './editor-state.js';
 import { resetTextUndo } from './text-undo.js';
@@ -30,8 +30,10 @@ export function mountBook(list, { selected = 0, extra = {} } = {}) {
   const saves = { count: 0 };
   setSeams({ persist: () => { saves.count++; } });
   document.body.innerHTML = '<div id="app"><main id="writing"></main></div>';
+  // The open book and its selection, as the page's assembly installs them.
+  if (pageState.BOOK_STATE_SEAMS) setSeams(pageState.BOOK_STATE_SEAMS);
   setSeams({ renderAll, keepBookForUndo, recordBookChange });
-  setBook(book, selected);
+  pageState.setBook(book, selected);
   mountWriting(document.getElementById('writing'));
   book.saves = saves;
   return book;

@@ -6,7 +6,7 @@ import { ed } from './editor-state.js';
 import { selPaths, restoreSelPaths } from './paths.js';
 import { placeCaret, showCaret, editorChanged } from './caret.js';
 import { hook } from './hooks.js';
-import { clearBookRedo } from './book-undo.js';
+import { nextTick, lastTick, clearBookRedo, resetTicks } from './undo-order.js';
 
 /** Elements whose text history is kept; the least recently loaded goes first. */
 export const UNDO_ELEMENTS = 6;
@@ -17,19 +17,6 @@ export const UNDO_LIMIT = 200;
 /** A key pressed this recently names the kind of an input event that has no type. */
 const KEY_MEMORY_MS = 200;
 const SENTENCE_ENDS = new Set(['.', '!', '?', '…']);
-
-let undoTick = 0;
-
-/** The next value of the counter every new step of either history takes. */
-export function nextTick() {
-  undoTick++;
-  return undoTick;
-}
-
-/** The value the newest step of either history took. */
-export function lastTick() {
-  return undoTick;
-}
 
 /** Element id → its text history. */
 export const undoLog = new Map();
@@ -115,7 +102,7 @@ export function recordInput(event, html, now = Date.now()) {
   if (!log || html === log.cur) return false;
   const kind = editKind(event, now);
   const top = log.past[log.past.length - 1];
-  const joins = Boolean(kind) && Boolean(top) && top.tick === undoTick && now - log.time < UNDO_GROUP_MS
+  const joins = Boolean(kind) && Boolean(top) && top.tick === lastTick() && now - log.time < UNDO_GROUP_MS
     && !log.sentenceEnd && !caretMoved && (kind === log.kind || (typing(kind) && typing(log.kind)));
   if (!joins) {
     log.past.push({ html: log.cur, sel: seenSel, tick: nextTick() });
@@ -191,5 +178,5 @@ export function resetTextUndo() {
   seenSel = null;
   lastKey = null;
   caretMoved = false;
-  undoTick = 0;
+  resetTicks();
 }
