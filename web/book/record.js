@@ -62,9 +62,9 @@ export function newElement(type, book = currentBook()) {
     else if (type === 'alsoby') el.html = [1, 2, 3].map((k) => storeLinkParagraph(`Book Title ${k}`)).join('');
   } else if (type === 'alsoby') {
     el.html = [1, 2, 3].map((k) => storeLinkParagraph(`Book Title ${k}`)).join('');
-  } else if (type === 'about') {
-    el.socials = ['instagram', 'facebook', 'tiktok'].map((service) => ({ service, value: '' }));
   }
+  // Linked or not, the page offers the three usual links to fill in; empty ones show nothing.
+  if (type === 'about') el.socials = ['instagram', 'facebook', 'tiktok'].map((service) => ({ service, value: '' }));
   return el;
 }
 
@@ -330,9 +330,10 @@ export function authorFromParts(parts) {
 
 /**
  * The number of the first chapter: `numbering.initial` as a whole number,
- * with 0, a missing value or one that is not a number giving 1.
+ * with a missing value, one that is not a number, or one below 1 giving 1
+ * (roman numerals and number words have nothing for 0 or less).
  */
 export function firstChapterNumber(book) {
   const n = Math.trunc(Number(book?.numbering?.initial));
-  return Number.isFinite(n) && n !== 0 ? n : 1;
+  return Number.isFinite(n) && n >= 1 ? n : 1;
 }

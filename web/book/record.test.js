@@ -229,7 +229,7 @@ describe('new elements', () => {
     assert.deepEqual([also.linked, also.excludeCurrent, also.html], [{ pid: 'p1' }, true, '<p>alsoby of Ann Lee</p>']);
     const about = newElement('about');
     assert.deepEqual(about.linked, { pid: 'p1' });
-    assert.equal(about.socials, undefined, 'a linked page takes its links from the profile');
+    assert.deepEqual(about.socials, [['instagram', ''], ['facebook', ''], ['tiktok', '']].map(([service, value]) => ({ service, value })), 'a linked page gets the three empty links too');
     assert.equal(newElement('chapter').linked, undefined);
     book.autoBack = false;
     assert.equal(newElement('newsletter').linked, undefined);
@@ -331,7 +331,7 @@ describe('small record helpers', () => {
     assert.deepEqual(authorPartsOf({ author: 'A B', authorParts: { first: 'X', last: 'Y' } }), { first: 'X', middle: '', last: 'Y' });
   });
 
-  const numbers = [[undefined, 1], [0, 1], ['x', 1], [5, 5], ['7', 7], [2.7, 2]];
+  const numbers = [[undefined, 1], [0, 1], ['x', 1], [5, 5], ['7', 7], [2.7, 2], [-3, 1], ['-1', 1], [-0.5, 1], [0.9, 1]];
   for (const [initial, first] of numbers) {
     test(`first chapter number for ${initial}`, () => assert.equal(firstChapterNumber({ numbering: { initial } }), first));
   }

@@ -21,6 +21,16 @@ test('chapter labels in every number format', () => {
   assert.equal(chapterLabel({ number: 'chapter-word' }, undefined, en), '');
 });
 
+test('a first chapter number below 1 never leaves a roman or worded label empty', () => {
+  for (const initial of [0, -1, -7, '-2', 0.5]) {
+    const book = chapters(3, { numbering: { initial } });
+    const numbers = numbering(book);
+    assert.deepEqual(numbers, [1, 2, 3], `initial ${initial}`);
+    assert.deepEqual(numbers.map((n) => chapterLabel({ number: 'roman' }, n, book)), ['I', 'II', 'III'], `initial ${initial}`);
+    assert.equal(chapterLabel({ number: 'chapter-word' }, numbers[0], book), 'Chapter One');
+  }
+});
+
 test('chapter labels follow the book language and the author’s own chapter word', () => {
   const style = { number: 'chapter-word' };
   assert.equal(chapterLabel(style, 7, chapters(10, { language: 'de' })), 'Kapitel Sieben');

@@ -66,6 +66,7 @@ test('numbering of chapters, parts and volumes', () => {
     // a volume starts chapters and parts again; unnumbered volumes too, without a number of their own
     ['volume part chapter chapter volume! part chapter volume chapter', {}, [1, 1, 1, 2, null, 1, 1, 2, 1]],
     ['chapter chapter', { initial: 0 }, [1, 2]],
+    ['chapter part chapter', { initial: -3, resetParts: true }, [1, 1, 1]],
     ['chapter chapter', undefined, [1, 2]],
   ];
   for (const [types, rec, expected] of cases) assert.deepEqual(numbering(book(types, rec)), expected, `${types} ${JSON.stringify(rec)}`);
