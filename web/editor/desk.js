@@ -17,6 +17,7 @@ import { renderHead } from './head.js';
 import { renderSettings } from './settings-panel.js';
 import { renderForm } from './forms.js';
 import { hook } from './hooks.js';
+import { isReadOnly, readOnlyWords } from './read-only.js';
 
 /** Session key that brings a reloaded window back to the same element. */
 export const PLACE_KEY = 'tessary-place';
@@ -46,7 +47,7 @@ function restorePlace(id) {
 }
 
 function setReadOnly(el) {
-  const readOnly = Boolean(el.reuse || el.linked);
+  const readOnly = isReadOnly(el);
   ed.editor.setAttribute('contenteditable', readOnly ? 'false' : 'true');
   ed.editor.classList.toggle('reused', readOnly);
   const toolbar = ed.screen.querySelector('#toolbar');
@@ -54,9 +55,7 @@ function setReadOnly(el) {
   const note = ed.screen.querySelector('#readOnlyNote');
   if (note) {
     note.hidden = !readOnly;
-    note.textContent = el.reuse
-      ? `Reused from “${el.reuse.bookTitle || 'Untitled'}”: read only here.`
-      : readOnly ? 'Kept up to date from the author’s profile in the Library: read only here.' : '';
+    note.textContent = readOnly ? readOnlyWords(el) : '';
   }
 }
 

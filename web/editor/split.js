@@ -13,6 +13,7 @@ import { ed, sel } from './editor-state.js';
 import { posPath, pathPos } from './paths.js';
 import { editorRange, restoreRange } from './caret.js';
 import { keepBookForUndo, bookChanged } from './book-undo.js';
+import { isReadOnly, readOnlyWords } from './read-only.js';
 
 export const CLICK_WHERE = 'Click in the text where the new chapter should start.';
 export const LATER_PARAGRAPH = 'Click inside a later paragraph to split there.';
@@ -165,6 +166,10 @@ export function splitAtCursor() {
     toast(CLICK_WHERE);
     return false;
   }
+  if (isReadOnly(el)) {
+    toast(readOnlyWords(el));
+    return false;
+  }
   const path = posPath(ed.editor, range.startContainer, range.startOffset);
   const copy = ed.editor.cloneNode(true);
   const pos = pathPos(copy, path);
@@ -218,6 +223,10 @@ export function mergeWithNext() {
     toast(SELECT_CHAPTER);
     return false;
   }
+  if (isReadOnly(el)) {
+    toast(readOnlyWords(el));
+    return false;
+  }
   const numbers = numbering(book);
   const name = (k) => displayTitle(book.elements[k], k, numbers, book);
   const next = book.elements[i + 1];
@@ -249,6 +258,10 @@ export function mergeWithNext() {
 export function clearTitle() {
   const el = sel();
   if (!el) return false;
+  if (isReadOnly(el)) {
+    toast(readOnlyWords(el));
+    return false;
+  }
   keepBookForUndo();
   el.title = TYPES[el.type]?.defaultTitle || '';
   bookChanged(TITLE_RESET);

@@ -107,3 +107,22 @@ test('split needs a caret in the text', () => {
   assert.equal(splitAtCursor(), false);
   assert.equal(toastText(), 'Click in the text where the new chapter should start.');
 });
+
+test('a reused or linked element is never split, merged into or given back its type’s title', () => {
+  const reused = { type: 'chapter', title: 'Borrowed', html: '<p>One.</p><p>Two.</p>', reuse: { book: 'b2', el: 'x', bookTitle: 'First Book', sig: 's' } };
+  const linked = { type: 'about', title: 'About the Author', html: '<p>Bio.</p><p>More.</p>', linked: { pid: 'p1' } };
+  const words = {
+    reuse: 'Reused from “First Book”. It’s read-only here and updates from that book.',
+    linked: 'Kept up to date from the author’s profile in the Library. It’s read-only here.',
+  };
+  for (const [kind, el] of [['reuse', reused], ['linked', linked]]) {
+    const book = mountBook([el, '<p>Next.</p>']);
+    const before = JSON.stringify(book.elements);
+    for (const act of [() => { caretIn('p:nth-child(2)', 0); return splitAtCursor(); }, mergeWithNext, clearTitle]) {
+      assert.equal(act(), false, kind);
+      assert.equal(toastText(), words[kind]);
+    }
+    assert.equal(JSON.stringify(book.elements), before, `${kind}: nothing changed`);
+    assert.equal(document.getElementById('readOnlyNote').textContent, words[kind]);
+  }
+});
