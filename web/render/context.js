@@ -4,6 +4,7 @@ import { inEdition } from './pages.js';
 import { currentStyle } from './style-seam.js';
 import { numbering } from './numbers.js';
 import { noteIndex } from './notes.js';
+import { editionOf } from './body.js';
 
 const same = (src) => src;
 
@@ -34,7 +35,7 @@ export function renderContext(options = {}) {
     listRun: 0,
   };
   ctx.numbers = numbering(book);
-  ctx.noteIdx = noteIndex(book);
+  ctx.noteIdx = noteIndex(book, editionOf(ctx));
   ctx.endnotesAt = endnotesPage(ctx);
   return ctx;
 }

@@ -5,8 +5,10 @@ import { currentBook } from '../book/seams.js';
 import { isTextType } from '../book/types.js';
 import { term } from '../book/languages.js';
 import { toBlocks } from '../book/markup.js';
+import { showsIn } from '../book/editions.js';
 import { noteMarker } from './numbers.js';
 import { displayTitle } from './labels.js';
+import { blocksOf } from './blocks.js';
 import { anchorHref, inEdition, indexOf } from './pages.js';
 import { text, xmlSafe } from './safe.js';
 
@@ -57,29 +59,65 @@ function markerIds(html) {
   return ids;
 }
 
+// The markup of a block in reading order: a list item before its sub-list,
+// a callout's title before its paragraphs, a quotation's attribution last.
+function blockTexts(block, out) {
+  if (block?.type === 'list') {
+    (block.items || []).forEach((item, k) => {
+      if (typeof item === 'string') out.push(item);
+      if (block.subs?.[k]) blockTexts(block.subs[k], out);
+    });
+    return out;
+  }
+  const collect = (v) => {
+    if (typeof v === 'string') out.push(v);
+    else if (Array.isArray(v)) v.forEach(collect);
+    else if (v && typeof v === 'object') collect(v.html);
+  };
+  for (const key of ['title', 'html', 'items', 'rows', 'attribution', 'caption']) collect(block?.[key]);
+  return out;
+}
+
+// The markers of a text that an edition shows: blocks limited to other
+// editions are left out of the body, so their markers take no number.
+function shownMarkerIds(html, edition) {
+  const s = String(html ?? '');
+  if (!s.includes('data-include')) return markerIds(s);
+  const ids = [];
+  for (const block of blocksOf(s)) {
+    if (!block || !showsIn(block.include, edition)) continue;
+    for (const part of blockTexts(block, [])) ids.push(...markerIds(part));
+  }
+  return ids;
+}
+
 function noteOf(book, id) {
   const notes = book?.notes;
   return notes && Object.hasOwn(notes, id) && notes[id] && typeof notes[id] === 'object' ? notes[id] : null;
 }
 
 /**
- * The note index of a book: note id → {kind ("end" or "foot"), n, marker,
- * el (the index of the element whose text marks it first)}. Text elements
- * are walked in book order; counters start again before each element
- * unless their kind restarts only per book (per page counts per element
- * here: pages exist only in print). Markers of missing notes, and second
- * markers of a note, are not counted.
+ * The note index of a book in an edition ("print", a store key, or
+ * "ebook"): note id → {kind ("end" or "foot"), n, marker, el (the index of
+ * the element whose text marks it first)}. Text elements are walked in
+ * book order; counters start again before each element unless their kind
+ * restarts only per book (per page counts per element here: pages exist
+ * only in print). Only the markers the edition shows are counted: none in
+ * elements or blocks limited to other editions, none of missing notes, and
+ * no second marker of a note.
  */
-export function noteIndex(book = currentBook()) {
+export function noteIndex(book = currentBook(), edition = 'ebook') {
   const index = new Map();
   const formats = noteFormats(book);
   const restart = noteRestart(book);
   const count = { end: 0, foot: 0 };
+  const shown = { book: book || { elements: [] }, ebook: edition !== 'print' };
   (book?.elements || []).forEach((el, i) => {
     if (!isTextType(el?.type)) return;
     if (restart.end !== 'book') count.end = 0;
     if (restart.foot !== 'book') count.foot = 0;
-    for (const id of markerIds(el.html)) {
+    if (!inEdition(shown, i)) return;
+    for (const id of shownMarkerIds(el.html, edition)) {
       const note = noteOf(book, id);
       if (!note || index.has(id)) continue;
       const kind = note.kind === 'end' ? 'end' : 'foot';

@@ -95,3 +95,27 @@ test('an Endnotes page without endnotes, and text without page addresses', () =>
   assert.equal(render(b, 1), '<div class="text endnotes"><p class="empty-note">Endnotes you add to chapters are listed here, grouped by chapter.</p></div>');
   assert.equal(render(b, 0, null), '<header class="chapter-head"><p class="chapter-number">1</p><h1 class="chapter-title">T</h1></header><div class="text"><p class="first">A</p></div>');
 });
+
+test('an edition numbers only the markers it shows', () => {
+  const notes = Object.fromEntries(['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'].map((id) => [id, { kind: 'end', html: '' }]));
+  const b = {
+    title: 'B', notes, noteFormats: { end: '1' }, noteRestart: { end: 'book' },
+    elements: [
+      { id: 'c1', type: 'chapter', title: 'One', html: `<p>A${ref('a')}</p><p data-include="print">B${ref('b')}</p><p>C${ref('c')}</p>`
+        + `<blockquote data-include="kindle"><p>D${ref('d')}</p></blockquote>`
+        + `<ul data-include="ebook"><li>E${ref('e')}<ul><li>F${ref('f')}</li></ul></li><li>G${ref('g')}</li></ul>` },
+      { id: 'c2', type: 'chapter', title: 'Print only', includeIn: 'print', html: `<p>H${ref('h')}</p>` },
+    ],
+  };
+  const numbers = (edition) => [...noteIndex(b, edition)].map(([id, e]) => `${id}${e.n}`).join(' ');
+  const cases = [
+    ['kobo', 'a1 c2 e3 f4 g5'],
+    ['kindle', 'a1 c2 d3 e4 f5 g6'],
+    ['ebook', 'a1 c2 d3 e4 f5 g6'],
+    ['print', 'a1 b2 c3 h4'],
+  ];
+  for (const [edition, expected] of cases) assert.equal(numbers(edition), expected, edition);
+  // The Kobo chapter shows its markers 1, 2, 3… with no gap where the print paragraph was.
+  const html = render(b, 0, epubHref, { platform: 'kobo' });
+  assert.deepEqual([...html.matchAll(/class="noteref"[^>]*>([^<]*)</g)].map((m) => m[1]), ['1', '2', '3', '4', '5']);
+});
