@@ -238,7 +238,8 @@ export function drawLine(E, ops, line, x, baseline, width) {
           ops.push({ op: 'text', x: tx, y: baseline - seg.rise, t: ch, face: seg.f.key, size: seg.size });
           tx += measure(seg.f, ch, seg.size) + seg.track;
         }
-      } else {
+      } else if (seg.t) {
+        // A gap (a space the face lacks) is room only: no text, no face to embed.
         ops.push({ op: 'text', x: cx, y: baseline - seg.rise, t: seg.t, face: seg.f.key, size: seg.size });
       }
       if (seg.u) ops.push({ op: 'line', x1: cx, y1: baseline + 0.12 * seg.size, x2: cx + seg.w, y2: baseline + 0.12 * seg.size, w: 0.05 * seg.size });

@@ -147,9 +147,30 @@ function emojiCuts(E, piece) {
 // Characters that print nothing of their own: a missing glyph for them is no loss.
 const SILENT = /[\s\p{M}\u200B-\u200F\u2060\uFEFF\uFE0F]/u;
 
+// Widths in ems of the spaces a face may lack; joiners and other
+// characters of no width are 0. Figure and punctuation spaces take the
+// width of a digit and of a full stop, a no-break space that of a space.
+const GAP_EMS = new Map([
+  [0x2000, 0.5], [0x2001, 1], [0x2002, 0.5], [0x2003, 1], [0x2004, 1 / 3], [0x2005, 0.25], [0x2006, 1 / 6],
+  [0x2009, 0.2], [0x200a, 0.1], [0x202f, 0.2], [0x205f, 4 / 18], [0x3000, 1],
+]);
+const GAP_LIKE = new Map([[0x00a0, ' '], [0x2007, '0'], [0x2008, '.']]);
+const ZERO_WIDTH = /[\u200B-\u200F\u2060-\u2064\uFEFF\uFE00-\uFE0F]/u;
+
+// The room in ems a space or joiner takes when the face has no glyph for
+// it, or null for any other character.
+function gapEms(f, ch, cp) {
+  if (GAP_EMS.has(cp)) return GAP_EMS.get(cp);
+  if (GAP_LIKE.has(cp)) return measure(f, GAP_LIKE.get(cp), 1);
+  return ZERO_WIDTH.test(ch) ? 0 : null;
+}
+
 // Splits a piece by face, character by character: the primary face when it
 // has the glyph, else the fallback; a character neither has is reported
 // and printed as "□", unless it prints nothing or belongs to an emoji.
+// Spaces and joiners the primary face lacks become room (`gap`, in ems)
+// rather than glyphs of the fallback: one hair space would otherwise put
+// a whole second face into the PDF.
 function faceRuns(E, piece, primary, fallback) {
   const runs = [];
   let cur = null;
@@ -158,6 +179,16 @@ function faceRuns(E, piece, primary, fallback) {
     let f = primary;
     let t = ch;
     if (!hasGlyph(primary, cp)) {
+      const gap = gapEms(primary, ch, cp);
+      if (gap !== null) {
+        if (gap === 0) continue;
+        if (cur && cur.gap !== undefined) cur.gap += gap;
+        else {
+          cur = { f: primary, t: '', gap };
+          runs.push(cur);
+        }
+        continue;
+      }
       if (fallback && hasGlyph(fallback, cp)) f = fallback;
       else if (!SILENT.test(ch) && !isEmojiChar(ch)) {
         E.missing.add(ch);
@@ -166,7 +197,7 @@ function faceRuns(E, piece, primary, fallback) {
         f = hasGlyph(primary, mark) ? primary : fallback && hasGlyph(fallback, mark) ? fallback : primary;
       }
     }
-    if (cur && cur.f === f) cur.t += t;
+    if (cur && cur.f === f && cur.gap === undefined) cur.t += t;
     else {
       cur = { f, t };
       runs.push(cur);
@@ -204,6 +235,10 @@ export function addSegments(E, word, text, st, role, size) {
       const track = (st.track || 0) * p.size;
       const runs = faceRuns(E, p, primary, fallback);
       for (const r of runs) {
+        if (r.gap !== undefined) {
+          word.segs.push({ t: '', f: r.f, size: p.size, track: 0, w: r.gap * p.size, gap: true, ...common });
+          continue;
+        }
         const seg = { t: r.t, f: r.f, size: p.size, track, w: 0, ...common };
         if (runs.length === 1 && p.shy) seg.shy = p.shy;
         seg.w = segWidth(seg);
@@ -222,7 +257,7 @@ export function kernWord(word) {
   for (let i = 1; i < segs.length; i++) {
     const a = segs[i - 1];
     const b = segs[i];
-    if (a.emoji || b.emoji || a.f !== b.f || !KERN_PUNCT.has(b.t[0])) continue;
+    if (a.emoji || b.emoji || a.gap || a.f !== b.f || !KERN_PUNCT.has(b.t[0])) continue;
     const last = [...a.t].pop();
     const k = kernPair(a.f, last + b.t[0]);
     if (k < 0) a.w += k * a.size;

@@ -8,6 +8,7 @@ import { fam, monoSpace, spaceW } from './segments.js';
 import { words } from './words.js';
 import { runsFromHTML } from './runs.js';
 import { createEngine, prepare } from './engine.js';
+import { breakLines, drawLine } from './lines.js';
 import { fixtureModel } from './fixture-model.js';
 
 const PRINT = new URL('../', import.meta.url);
@@ -49,6 +50,34 @@ test('a character the chosen font lacks comes from the fallback family', async (
   assert.ok(ch, 'the fixture needs a character only the fallback has');
   const [w] = wordsOf(`ab${ch}cd`, e);
   assert.deepEqual(w.segs.map((s) => [s.t, s.f.family]), [['AB'.toLowerCase(), 'bebas-neue'], [ch, 'eb-garamond'], ['cd', 'bebas-neue']]);
+  assert.equal(e.missing.size, 0);
+});
+
+test('spaces and joiners the face lacks are room, never glyphs of the fallback face', async () => {
+  const e = await prepare(fixtureModel({ fonts: { body: 'lora' } }));
+  const lora = face('lora', false, false);
+  const m = (t) => measure(lora, t, 10);
+  const cases = [
+    // [character, segments, room in points]
+    ['\u200a', ['1', '', '000'], 1], ['\u2009', ['1', '', '000'], 2], ['\u202f', ['1', '', '000'], 2],
+    ['\u2003', ['1', '', '000'], 10], ['\u2007', ['1', '', '000'], m('0')],
+    ['\u2060', ['1000'], 0], ['\u200d', ['1000'], 0], ['\ufeff', ['1000'], 0],
+  ];
+  for (const [ch, segs, room] of cases) {
+    const name = `U+${ch.codePointAt(0).toString(16)}`;
+    assert.ok(!hasGlyph(lora, ch.codePointAt(0)), `the fixture needs Lora to lack ${name}`);
+    const ws = wordsOf(`1${ch}000 and`, e);
+    assert.deepEqual(texts(ws[0]), segs, name);
+    assert.deepEqual([...new Set(ws.flatMap((w) => w.segs.map((s) => s.f.family)))], ['lora'], name);
+    const text = segs.length > 1 ? m('1') + m('000') : m('1000');
+    assert.ok(Math.abs(ws[0].width - text - room) < 1e-9, `${name}: ${ws[0].width} for ${text} + ${room}`);
+    // What is drawn, and so embedded in the PDF, is Lora alone and no empty text.
+    const ops = [];
+    for (const line of breakLines(e, ws, {})) drawLine(e, ops, line, 0, 20, 200);
+    const drawn = ops.filter((o) => o.op === 'text');
+    assert.deepEqual([...new Set(drawn.map((o) => o.face))], ['lora-regular'], name);
+    assert.ok(drawn.every((o) => o.t), name);
+  }
   assert.equal(e.missing.size, 0);
 });
 
