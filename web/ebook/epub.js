@@ -20,8 +20,9 @@ import { text, token } from '../render/safe.js';
 import { CORE_TYPES, PICTURE_EXT, dataURLBytes, dataURLParts } from './data-url.js';
 import { defaultCodec } from './codec.js';
 import {
-  coverSizing, imageSizing, pictureSize, shrinkImage, svgToPNG, toCorePicture, tolinoMaxWidth,
+  coverSizing, imageSizing, pictureSize, svgToPNG, toCorePicture, tolinoMaxWidth,
 } from './pictures.js';
+import { shrinkMemo } from './shrink-memo.js';
 import { EMOJI_CSS, EMOJI_PICTURE_STORES, emojiPack, emojiPictures, findEmoji } from './emoji.js';
 import { coverBody, fullPageStyle, svgPicture, xhtml } from './page.js';
 import { toEpub2CSS, toEpub2Page } from './epub2.js';
@@ -85,17 +86,8 @@ function newUUID() {
 
 // Shrunk pictures by source, size and quality: stores of one export run
 // that size alike share the work.
-const shrunkMemo = new Map();
-function shrinkOnce(src, width, quality, codec) {
-  const key = `${width}|${quality}`;
-  let bySize = shrunkMemo.get(src);
-  if (!bySize) {
-    if (shrunkMemo.size > 200) shrunkMemo.clear();
-    shrunkMemo.set(src, (bySize = new Map()));
-  }
-  if (!bySize.has(key)) bySize.set(key, shrinkImage(src, width, quality, codec));
-  return bySize.get(key);
-}
+const shrunk = shrinkMemo();
+const shrinkOnce = (src, width, quality, codec) => shrunk.get(src, width, quality, codec);
 
 // A picture as a file every reader shows: {bytes, mime, ext}, or null.
 async function pictureFile(src, quality, codec) {
