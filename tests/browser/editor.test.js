@@ -313,3 +313,58 @@ test('Up at the top of a feature opens an empty line above it, which goes again 
   await page.keyboard.type('Lead-in');
   await expectSaved('<p>Lead-in</p><blockquote><p>Quoted words.</p></blockquote><p>After.</p>');
 });
+
+// Each case opens a text, puts the caret, presses real keys and types; the
+// record then holds book markup only, with the typed text.
+const ENGINE_CASES = [
+  ['Enter at the end of a heading', '<h2 class="subhead">Head</h2><p>Para.</p>', ['h2', -1], ['Enter'], 'New',
+    '<h2 class="subhead">Head</h2><p>New</p><p>Para.</p>'],
+  ['Enter twice to leave a list', '<ul><li>One</li><li>Two</li></ul><p>After.</p>', ['li:nth-child(2)', -1], ['Enter', 'Enter'], 'Out',
+    '<ul><li>One</li><li>Two</li></ul><p>Out</p><p>After.</p>'],
+  ['Backspace joining a paragraph into a heading', '<h2 class="subhead">Head</h2><p>Para <em>x</em>.</p>', ['p', 0], ['Backspace'], '!',
+    '<h2 class="subhead">Head!Para <em>x</em>.</h2>'],
+  ['Backspace joining a heading into a paragraph', '<p>Para.</p><h2 class="subhead">Head</h2>', ['h2', 0], ['Backspace'], ' ',
+    '<p>Para. Head</p>'],
+  ['Delete joining a paragraph into a heading', '<h3 class="subhead">Head</h3><p>Para.</p>', ['h3', -1], ['Delete'], '',
+    '<h3 class="subhead">HeadPara.</h3>'],
+];
+
+test('what the editing engine makes of Enter and Backspace reaches the record as book markup only', async () => {
+  for (const [name, html, [selector, offset], keys, typed, expected] of ENGINE_CASES) {
+    await openBook([html]);
+    await caret(selector, offset);
+    for (const key of keys) await page.keyboard.press(key);
+    if (typed) await page.keyboard.type(typed);
+    const s = await saved();
+    assert.equal(s.live, expected, name);
+    assert.equal(s.stored, expected, name);
+    assert.equal(await page.innerHTML('#editor'), expected, `${name}: the editor shows the same`);
+  }
+  // A line made by Enter splits like any paragraph.
+  await openBook(['<h2 class="subhead">Head</h2><p>Para.</p>']);
+  await caret('h2', -1);
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('Split here');
+  await caret('p:nth-of-type(1)', 6);
+  await settingsAct('split');
+  await expectSaved('<h2 class="subhead">Head</h2><p>Split </p>', 0);
+  await expectSaved('<p>here</p><p>Para.</p>', 1);
+});
+
+test('a dead key and an input method composition type their characters, and nothing else', async () => {
+  await openBook(['<p>Caf</p>']);
+  await caret('p', -1);
+  const cdp = await page.context().newCDPSession(page);
+  // A dead key: the accent shows while it waits, then the composed letter.
+  await cdp.send('Input.imeSetComposition', { text: '´', selectionStart: 1, selectionEnd: 1 });
+  await cdp.send('Input.insertText', { text: 'é' });
+  await page.keyboard.type(' ');
+  for (const text of ['に', 'にほ', 'にほん']) {
+    await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+  }
+  await cdp.send('Input.insertText', { text: '日本' });
+  await expectSaved('<p>Café 日本</p>');
+  await undo();
+  await expectSaved('<p>Caf</p>');
+  await cdp.detach();
+});

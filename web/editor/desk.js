@@ -18,6 +18,7 @@ import { renderSettings } from './settings-panel.js';
 import { renderForm } from './forms.js';
 import { hook } from './hooks.js';
 import { isReadOnly, readOnlyWords } from './read-only.js';
+import { useBookParagraphs } from './engine-markup.js';
 
 /** Session key that brings a reloaded window back to the same element. */
 export const PLACE_KEY = 'tessary-place';
@@ -70,6 +71,7 @@ export function loadText(el) {
   const editor = ed.editor;
   if (!editor) return false;
   setReadOnly(el);
+  useBookParagraphs(editor.ownerDocument);
   const different = ed.shownId !== el.id;
   if (!different && el.html === ed.shownHTML) return false;
   if (different) rememberPlace();

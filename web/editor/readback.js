@@ -12,6 +12,7 @@ import { hook } from './hooks.js';
 import { later } from './timers.js';
 import { refreshPreview } from './preview-seam.js';
 import { updateCounts } from './counts.js';
+import { cleanEngineMarkup } from './engine-markup.js';
 
 // An edge paragraph left empty is never part of the text.
 const EMPTY_EDGE = /<p data-edge="1">(?:<br>)?<\/p>/g;
@@ -117,10 +118,11 @@ function markFilledEdges(editor) {
 
 /**
  * The editor's input handler. Every input, typed or dispatched by code,
- * passes here: list numbers, hints and edge paragraphs are brought up to
- * date, the text history records the edit, the element's `html` takes the
- * editor's markup, the book is marked changed, and counts, margin notes,
- * readiness and the preview are refreshed after their delays.
+ * passes here: markup the engine made is taken out, list numbers, hints
+ * and edge paragraphs are brought up to date, the text history records
+ * the edit, the element's `html` takes the editor's markup, the book is
+ * marked changed, and counts, margin notes, readiness and the preview are
+ * refreshed after their delays.
  */
 export function readBack(event) {
   if (ed.inCommand) return;
@@ -131,7 +133,10 @@ export function readBack(event) {
     endTypingStyle();
     if (!event.isComposing && event.inputType !== 'insertCompositionText') bookInline();
   }
-  if (editor.querySelector(':scope > ol')) refreshListStarts(editor, ed.listRunBefore);
+  // Never while a composition is open: the input method owns its text until it ends.
+  const composing = Boolean(event && (event.isComposing || event.inputType === 'insertCompositionText'));
+  if (!ed.applyingUndo && !composing) cleanEngineMarkup(editor);
+  if (editor.querySelector('ol')) refreshListStarts(editor, ed.listRunBefore);
   if (editor.querySelector('p.editor-hint')) giveWayHints(editor);
   tidyEdges();
   let raw = editorMarkup(editor);

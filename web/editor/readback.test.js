@@ -130,3 +130,33 @@ test('coming back to an element puts the caret where it was', () => {
   assert.equal(selection.anchorNode.data, 'First chapter text.');
   assert.equal(selection.anchorOffset, 6);
 });
+
+test('markup the editing engine made is read again as book markup, the caret staying in its text', () => {
+  // Each case: the editor's markup after the engine's edit, where the caret is, what the record stores, and the caret's text after.
+  const cases = [
+    ['<h2 class="subhead">Head</h2><div>New</div><p>Para.</p>', 'div', 3, '<h2 class="subhead">Head</h2><p>New</p><p>Para.</p>', 'New'],
+    ['<ul><li>One</li></ul><div><br></div><p>After.</p>', 'div', 0, '<ul><li>One</li></ul><p><br></p><p>After.</p>', null],
+    ['<h2 class="subhead">Head<span style="font-size: 16px;">Para </span><em style="font-size: 16px;">x</em></h2>', 'span', 2,
+      '<h2 class="subhead">HeadPara <em>x</em></h2>', 'Para '],
+    ['<p>Para.<span style="font-weight: 600;">Head</span></p>', 'span', 4, '<p>Para.Head</p>', 'Head'],
+    ['Loose <b>words</b><p>Next.</p>', null, 3, '<p>Loose <strong>words</strong></p><p>Next.</p>', 'Loose '],
+    ['<blockquote><p>Quote.</p><div>More</div></blockquote>', 'div', 2, '<blockquote><p>Quote.</p><p>More</p></blockquote>', 'More'],
+  ];
+  for (const [markup, at, offset, stored, caretText] of cases) {
+    const book = mountBook(['<p>x</p>']);
+    ed.editor.innerHTML = markup;
+    const holder = at ? ed.editor.querySelector(at) : ed.editor;
+    const text = holder.firstChild && holder.firstChild.nodeType === 3 ? holder.firstChild : null;
+    if (text) document.getSelection().collapse(text, offset);
+    else document.getSelection().collapse(holder, 0);
+    ed.editor.dispatchEvent(new window.InputEvent('input', { inputType: 'insertText', data: 'x' }));
+    assert.equal(book.elements[0].html, stored, markup);
+    assert.equal(html(), stored);
+    const selection = document.getSelection();
+    if (caretText === null) assert.equal(selection.anchorNode.localName, 'p', 'an empty line keeps the caret');
+    else {
+      assert.equal(selection.anchorNode.data, caretText, markup);
+      assert.equal(selection.anchorOffset, offset);
+    }
+  }
+});
