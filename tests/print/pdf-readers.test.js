@@ -27,10 +27,12 @@ const missing = TOOLS.filter((tool) => {
     return true;
   }
 });
-const skip = missing.length ? `needs ${missing.join(', ')} (Debian qpdf, poppler-utils)` : false;
 
 let dir;
 before(() => {
+  // Set-up installs the readers: without them the set-up is broken, and
+  // the tests say so instead of passing unseen.
+  if (missing.length) throw new Error(`the PDF reader tests need ${missing.join(', ')} (Debian qpdf, poppler-utils; tools/setup.sh installs them)`);
   dir = mkdtempSync(join(tmpdir(), 'tessary-pdf-'));
 });
 after(() => {
@@ -65,7 +67,7 @@ function fontsOf(file) {
   });
 }
 
-test('the rich fixture book: a sound file of trim-size pages, fonts embedded, the text readable', { skip }, async () => {
+test('the rich fixture book: a sound file of trim-size pages, fonts embedded, the text readable', async () => {
   const book = fixtureBook();
   const { file, model, result, warned } = await writePDF(book, 'fixture.pdf');
   assert.match(sh('qpdf', ['--check', file]), /No syntax or stream encoding errors found/);
@@ -91,7 +93,7 @@ test('the rich fixture book: a sound file of trim-size pages, fonts embedded, th
   assert.equal(objects.size, sources.length - model.pictureProblems.length, 'one object per picture');
 });
 
-test('a picture page reaching the trim edge: 369 × 594 pt pages on a 5 × 8 in book, trim boxes on the outside', { skip }, async () => {
+test('a picture page reaching the trim edge: 369 × 594 pt pages on a 5 × 8 in book, trim boxes on the outside', async () => {
   const book = {
     title: 'Bleed', author: 'Ann Lee', language: 'en',
     headImages: { h1: { src: PNG } },
@@ -109,7 +111,7 @@ test('a picture page reaching the trim edge: 369 × 594 pt pages on a 5 × 8 in 
   assert.deepEqual(b.bleed[1], [2, 0, 0, 369, 594]);
 });
 
-test('the generated 150,000-word book: sound, fonts embedded, text back, each picture once', { skip, timeout: 180000 }, async () => {
+test('the generated 150,000-word book: sound, fonts embedded, text back, each picture once', { timeout: 180000 }, async () => {
   const book = generateBook({ pictures: 6, pictureBytes: 120_000 });
   const { file, result } = await writePDF(book, 'long.pdf');
   assert.match(sh('qpdf', ['--check', file]), /No syntax or stream encoding errors found/);
@@ -129,7 +131,7 @@ test('the generated 150,000-word book: sound, fonts embedded, text back, each pi
   assert.equal(objects.size, distinct.size, 'each distinct picture is one object');
 });
 
-test('a face with CFF outlines (an .otf file) is read as an embedded OpenType font', { skip }, async () => {
+test('a face with CFF outlines (an .otf file) is read as an embedded OpenType font', async () => {
   const { loadFamily } = await import('../../web/print/engine/faces.js');
   globalThis.OMBRY_FONT_EXT = { ...globalThis.OMBRY_FONT_EXT, opendyslexic: 'otf' };
   await loadFamily('opendyslexic');

@@ -18,12 +18,13 @@ try {
 } catch {
   hasPoppler = false;
 }
-const skip = hasPoppler ? false : 'needs pdftoppm (Debian poppler-utils)';
 
 let session;
 let dir;
 before(async () => {
-  if (skip) return;
+  // Set-up installs poppler: without it the set-up is broken, and the tests
+  // say so instead of passing unseen.
+  if (!hasPoppler) throw new Error('the preview and PDF comparison needs pdftoppm (Debian poppler-utils; tools/setup.sh installs it)');
   dir = mkdtempSync(join(tmpdir(), 'tessary-preview-'));
   session = await openPage();
 });
@@ -71,7 +72,7 @@ const difference = (a, b) => {
   return d / Math.min(A.length, B.length);
 };
 
-test('pages drawn on the canvas match the same pages of the PDF rendered by poppler', { skip, timeout: 120000 }, async () => {
+test('pages drawn on the canvas match the same pages of the PDF rendered by poppler', { timeout: 120000 }, async () => {
   const result = await session.page.evaluate(async (dpi) => {
     const { setSeams } = await import('/book/seams.js');
     const { fixtureBook } = await import('/render/fixture-book.js');
@@ -128,7 +129,7 @@ test('pages drawn on the canvas match the same pages of the PDF rendered by popp
   }
 });
 
-test('edge slices: each slice of an edge picture is embedded once, two pixels wide', { skip, timeout: 60000 }, async () => {
+test('edge slices: each slice of an edge picture is embedded once, two pixels wide', { timeout: 60000 }, async () => {
   const b64 = await session.page.evaluate(async () => {
     await import('/print/print-ready.js').then((m) => m.printReady());
     const canvas = document.createElement('canvas');
