@@ -79,13 +79,27 @@ export function listStart(block, counter) {
   return first;
 }
 
+// Blocks the reader takes as a whole, never looking for lists inside.
+const WHOLE = 'blockquote, table, pre, figure, h1, h2, h3, h4, h5, h6, .callout, .texts, .note, .center';
+
+// The lists the reader finds, in reading order: those at the top and those
+// inside plain wrappers (a list in a list is part of it).
+function readerLists(root, out = []) {
+  for (const el of root.children) {
+    if (isList(el)) out.push(el);
+    else if (!el.matches(WHOLE) && el.firstElementChild) readerLists(el, out);
+  }
+  return out;
+}
+
 /**
- * Sets the `start` attribute of each top-level numbered list in the editor
- * from the counter before the element: present only above 1.
+ * Sets the `start` attribute of each numbered list the reader finds in the
+ * editor (at the top or inside plain wrappers) from the counter before the
+ * element: present only above 1.
  */
 export function refreshListStarts(root, listRun) {
   const counter = { listRun: listRun || 0 };
-  for (const el of root.children) {
+  for (const el of readerLists(root)) {
     if (el.localName !== 'ol') continue;
     const block = parseList(el);
     const first = listStart(block, counter);

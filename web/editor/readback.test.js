@@ -160,3 +160,10 @@ test('markup the editing engine made is read again as book markup, the caret sta
     }
   }
 });
+
+test('numbered lists inside plain wrappers count on from the lists before them, as the book numbers them', () => {
+  const book = mountBook(['<ol><li>a</li><li>b</li></ol>', '<div><ol data-cont="1"><li>c</li></ol><blockquote><ol><li>q</li></ol></blockquote></div><ol data-cont="1"><li>d</li></ol>'], { selected: 1 });
+  const lists = [...ed.editor.querySelectorAll('ol')].map((ol) => ol.getAttribute('start'));
+  assert.deepEqual(lists, ['3', null, '4'], 'a list inside a quotation is read as its paragraphs, not counted');
+  assert.equal(book.elements[1].html.includes('start'), false, 'loading leaves the record alone');
+});
