@@ -1,17 +1,24 @@
-// The page's start: draw the screen, then open the store, restore the book
-// that was open and take the books the shell holds; then the fonts.
+// The page's start. Every seam is installed first (assemble.js); then, in
+// this order: the screen is drawn; the author's fonts and the catalogue
+// are loaded (a book opened, restored or written before them would lose
+// its own fonts, and a package font could take an installed font's id);
+// the library's entries are read; the desk restores the book that was
+// open and takes the files the program was started with; a first start
+// with nothing in the library shows the sample book.
+import { assemble } from './assemble.js';
 import { renderScreen } from './desk/view.js';
 import { startDesk } from './desk/boot.js';
-// Imported for its seams too: packages install the fonts they carry.
 import { startFonts } from './fonts/user-fonts.js';
-// The real designs behind the renderer's design seam.
-import './design/install.js';
-// The device preview beside the editor, and the print spreads for its paperback device.
-import './ebook/preview-install.js';
-import './print/preview-install.js';
+import { loadLibraryEntries } from './library/entries.js';
+import { showFirstBook } from './library/new-book.js';
 
+assemble();
 renderScreen();
-startDesk()
-  .catch(() => {})
-  .then(() => startFonts())
-  .catch(() => {});
+
+const step = (fn) => () => Promise.resolve().then(fn).catch(() => {});
+
+Promise.resolve()
+  .then(step(() => startFonts()))
+  .then(step(() => loadLibraryEntries()))
+  .then(step(() => startDesk()))
+  .then(step(() => showFirstBook()));

@@ -1,7 +1,5 @@
 // Shared page state: the open book and its selected element. Other modules
 // import it; nothing else keeps the open book.
-import { setSeams } from './book/seams.js';
-
 export const state = {
   /** The open book record, or null. */
   book: null,
@@ -24,11 +22,15 @@ export function onBookChange(fn) {
   return () => listeners.delete(fn);
 }
 
-setSeams({
+/** Selects the element at `index` of the open book. */
+export function selectAt(index) {
+  state.selected = index;
+  for (const fn of listeners) fn(state);
+}
+
+/** The book record's seams for the open book and its selection. */
+export const BOOK_STATE_SEAMS = Object.freeze({
   currentBook: () => state.book,
   selectedIndex: () => state.selected,
-  selectElement: (index) => {
-    state.selected = index;
-    for (const fn of listeners) fn(state);
-  },
+  selectElement: selectAt,
 });

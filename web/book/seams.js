@@ -2,6 +2,7 @@
 // selection, author profiles, designs, workspaces and undo. Those modules
 // install their functions here at start-up, so the record modules stay free
 // of them (and testable alone). Until one is installed, the default stands in.
+import { seamSet } from '../seam-set.js';
 
 const DEFAULTS = {
   /** The open book record, or null. */
@@ -28,25 +29,18 @@ const DEFAULTS = {
   renderAll: () => {},
 };
 
-const installed = { ...DEFAULTS };
+const seams = seamSet('seam', DEFAULTS);
+const installed = seams.fns;
 
 /**
  * Installs implementations by name, for example
  * `setSeams({ currentBook: () => book })`. Unknown names are a programming
  * error and throw.
  */
-export function setSeams(impls) {
-  for (const [name, fn] of Object.entries(impls)) {
-    if (!(name in DEFAULTS)) throw new Error(`No seam named ${name}`);
-    if (typeof fn !== 'function') throw new Error(`Seam ${name} needs a function`);
-    installed[name] = fn;
-  }
-}
+export const setSeams = seams.set;
 
 /** Puts every default back (for tests). */
-export function resetSeams() {
-  Object.assign(installed, DEFAULTS);
-}
+export const resetSeams = seams.reset;
 
 export const currentBook = () => installed.currentBook();
 export const selectedIndex = () => installed.selectedIndex();

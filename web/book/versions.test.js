@@ -11,7 +11,10 @@ import {
   versionsToPrune, pruneVersions, versionsOf, newestVersion, moveOldVersions, resetVersionsForTests,
   startVersionTimer, stopVersionTimer, SNAP_EVERY, SNAP_KEEP, MOVED_KEY,
 } from './versions.js';
-import { setBook, state } from '../state.js';
+import { BOOK_STATE_SEAMS, setBook, state } from '../state.js';
+import { setSeams } from './seams.js';
+
+setSeams(BOOK_STATE_SEAMS);
 
 const DAY = 86400000;
 // 2026-03-10 16:00 in New York (20:00 UTC; summer time began on the 8th).

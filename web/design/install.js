@@ -1,6 +1,6 @@
 // Connects the designs to the book renderer at start-up: the renderer then
 // reads the book's real design, modifications and drop cap ink instead of
-// its stand-ins. Import once at boot.
+// its stand-ins.
 import { setStyleSeams } from '../render/style-seam.js';
 import { setSeams } from '../book/seams.js';
 import { baseStyle, currentStyle, styleMods } from './designs.js';
@@ -18,4 +18,3 @@ export function installDesigns() {
   setSeams({ firstDesign: () => FIRST_STYLE.id });
 }
 
-installDesigns();

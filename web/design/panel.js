@@ -21,9 +21,9 @@ import { HEADING_PRESETS, NUMBER_FORMATS } from './styles.js';
 import { HEADING_SIZES, applyMods, withFonts } from './mods.js';
 import {
   applyPreset, baseStyle, currentStyle, finishSavedEdit, modsWith, savedEditing, setBookOpt, setCustom, setMod,
-  setMods, styleMods, setDesignScreens,
+  setMods, styleMods,
 } from './designs.js';
-import { refreshGallery, setGalleryConfigure } from './gallery.js';
+import { refreshGallery } from './gallery.js';
 import { ensureScreenCSS, installStyle, openSheet, samplePage, selectHTML } from './screen-look.js';
 
 /** The features of the configuration panel, in order: key → label. */
@@ -429,5 +429,3 @@ export function refreshPanel() {
   if (view.root?.isConnected) renderPanel(view.root);
 }
 
-setDesignScreens({ openPanel });
-setGalleryConfigure(() => openPanel());

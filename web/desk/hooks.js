@@ -3,6 +3,7 @@
 // importers. Those install their functions here; until then the defaults
 // stand in, and the page keeps working as one window with one book.
 import { toast } from '../look/toast.js';
+import { seamSet } from '../seam-set.js';
 
 const baseName = (path) => String(path).split(/[\\/]/).pop();
 
@@ -35,21 +36,14 @@ const DEFAULTS = {
   },
 };
 
-const installed = { ...DEFAULTS };
+const hooks = seamSet('desk hook', DEFAULTS);
+const installed = hooks.fns;
 
 /** Installs implementations by name; unknown names throw. */
-export function setDeskHooks(impls) {
-  for (const [name, fn] of Object.entries(impls)) {
-    if (!(name in DEFAULTS)) throw new Error(`No desk hook named ${name}`);
-    if (typeof fn !== 'function') throw new Error(`Desk hook ${name} needs a function`);
-    installed[name] = fn;
-  }
-}
+export const setDeskHooks = hooks.set;
 
 /** Puts every default back (for tests). */
-export function resetDeskHooks() {
-  Object.assign(installed, DEFAULTS);
-}
+export const resetDeskHooks = hooks.reset;
 
 /**
  * Calls a hook; a hook that throws or rejects never stops a save (its

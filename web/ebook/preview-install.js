@@ -1,6 +1,6 @@
 // Puts the device preview into the editor's preview pane: the pane asks for
 // a refresh after every change and selection; a newly selected element
-// turns the preview to it. Imported once at start-up.
+// turns the preview to it.
 import { setPreviewSeams } from '../editor/preview-seam.js';
 import { ed } from '../editor/editor-state.js';
 import { attachPreview, schedulePreview, setPreviewFocus } from './preview.js';
@@ -24,4 +24,3 @@ export function installDevicePreview() {
   setPreviewFocus(() => ({ titleInfo: ed.deskMode === 'titleinfo' }));
 }
 
-installDevicePreview();

@@ -2,10 +2,31 @@
 // the preview breaks words where the paperback would. Every computed style
 // is read before any text changes: reading styles between changes would
 // make the browser work the styles out again for each block.
-import { loadHyphenator } from '../print/engine/hyphenate.js';
-import { hyphenateText } from '../print/preview-hyphens.js';
+import { hyphenPoints, loadHyphenator } from '../print/engine/hyphenate.js';
 
+const SHY = '\u00ad';
 const BLOCKS = 'p, li, blockquote, div';
+
+/**
+ * A text with a soft hyphen at every break point of its runs of six or
+ * more letters; capitalised runs stay whole unless `caps`. Text that holds
+ * soft hyphens already keeps the author's own.
+ */
+export function hyphenateText(text, h, caps = true) {
+  if (!h || text.includes(SHY)) return text;
+  return text.replace(/\p{L}{6,}/gu, (word) => {
+    if (!caps && /^\p{Lu}/u.test(word)) return word;
+    const points = hyphenPoints(h, word);
+    if (!points.length) return word;
+    let out = '';
+    let from = 0;
+    for (const p of points) {
+      out += word.slice(from, p) + SHY;
+      from = p;
+    }
+    return out + word.slice(from);
+  });
+}
 
 // Patterns by language once loaded (null: that language has none), and the
 // languages asked for.

@@ -2,6 +2,7 @@
 // tracked changes, typing transforms, find, spelling, the margin column and
 // the menus. Those install their functions here; until then the defaults
 // stand in and the editor works on its own.
+import { seamSet } from '../seam-set.js';
 
 const DEFAULTS = {
   /** after an element is loaded: spelling marks, find hits, note markers, the feature frame, the note editor. */
@@ -38,21 +39,14 @@ const DEFAULTS = {
   workspace: () => {},
 };
 
-const installed = { ...DEFAULTS };
+const hooks = seamSet('editor hook', DEFAULTS);
+const installed = hooks.fns;
 
 /** Installs implementations by name; unknown names throw. */
-export function setEditorHooks(impls) {
-  for (const [name, fn] of Object.entries(impls)) {
-    if (!(name in DEFAULTS)) throw new Error(`No editor hook named ${name}`);
-    if (typeof fn !== 'function') throw new Error(`Editor hook ${name} needs a function`);
-    installed[name] = fn;
-  }
-}
+export const setEditorHooks = hooks.set;
 
 /** Puts every default back (for tests). */
-export function resetEditorHooks() {
-  Object.assign(installed, DEFAULTS);
-}
+export const resetEditorHooks = hooks.reset;
 
 /** Calls a hook; a hook that throws never stops the editor. */
 export function hook(name, ...args) {

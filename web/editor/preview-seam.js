@@ -8,6 +8,7 @@ import { elementHTML } from '../render/element.js';
 import { buildCSS } from '../design/stylesheet.js';
 import { currentStyle } from '../render/style-seam.js';
 import { ed } from './editor-state.js';
+import { seamSet } from '../seam-set.js';
 
 // The page the element sits on; the book's own rules come after it. Blocks
 // out of sight are laid out only when scrolled to, so a long chapter shows
@@ -65,21 +66,14 @@ const DEFAULTS = {
   refreshPreview: showElement,
 };
 
-const installed = { ...DEFAULTS };
+const seams = seamSet('preview seam', DEFAULTS);
+const installed = seams.fns;
 
 /** Lets the device preview take the pane over; unknown names throw. */
-export function setPreviewSeams(impls) {
-  for (const [name, fn] of Object.entries(impls)) {
-    if (!(name in DEFAULTS)) throw new Error(`No preview seam named ${name}`);
-    if (typeof fn !== 'function') throw new Error(`Preview seam ${name} needs a function`);
-    installed[name] = fn;
-  }
-}
+export const setPreviewSeams = seams.set;
 
 /** Puts the plain preview back (for tests). */
-export function resetPreviewSeams() {
-  Object.assign(installed, DEFAULTS);
-}
+export const resetPreviewSeams = seams.reset;
 
 /** Re-renders the preview for an element (the selected one when it is shown). */
 export function refreshPreview(element, jump = false) {

@@ -3,7 +3,7 @@
 // wires every listener of the editor; `renderAll` redraws it for the open
 // book. It publishes `renderAll` and the undo brackets for the whole page.
 import { state, onBookChange } from '../state.js';
-import { setSeams, persist, selectElement } from '../book/seams.js';
+import { persist, selectElement } from '../book/seams.js';
 import { addElement } from '../book/record.js';
 import { ed, sel } from './editor-state.js';
 import {
@@ -328,4 +328,5 @@ export function mountWriting(container) {
   renderAll(true);
 }
 
-setSeams({ renderAll, keepBookForUndo, recordBookChange });
+/** The book record's seams the writing screen fills: redrawing and the undo brackets. */
+export const SCREEN_SEAMS = Object.freeze({ renderAll, keepBookForUndo, recordBookChange });

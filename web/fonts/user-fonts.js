@@ -9,8 +9,6 @@ import {
 import { readFontInfo, sfntKind, sfntXHeight } from './sfnt.js';
 import { idbGet, idbTx } from '../book/store.js';
 import { base64ToBytes, bytesToBase64 } from '../book/base64.js';
-import { setFontLookup } from '../book/package.js';
-import { setOpenSeams } from '../book/open.js';
 import { currentBook, keepBookForUndo, persist, recordBookChange, renderAll } from '../book/seams.js';
 import { askConfirm } from '../look/dialogs.js';
 import { toast } from '../look/toast.js';
@@ -273,9 +271,16 @@ export function packageFontLookup(id) {
   return { name: entry.name, cat: entry.cat, user: true, files: facesAsBase64(USER_FONT_DATA[id]) };
 }
 
-setFontLookup(packageFontLookup);
-setOpenSeams({
-  // A bundled id counts as installed, so that a package can never replace it.
-  hasUserFont: (id) => BUNDLED_IDS.has(id) || Boolean(USER_FONT_DATA[id]),
+/**
+ * Whether a font id a package carries is taken here already. A bundled id
+ * counts as taken, so that a package can never replace it.
+ */
+export function fontIdTaken(id) {
+  return BUNDLED_IDS.has(id) || Boolean(USER_FONT_DATA[id]);
+}
+
+/** What opening a package asks of the fonts: whether an id is taken, and installing a font it carries. */
+export const PACKAGE_FONT_SEAMS = Object.freeze({
+  hasUserFont: fontIdTaken,
   installUserFont: (id, font) => installBackupFonts({ [id]: font }),
 });

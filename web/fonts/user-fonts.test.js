@@ -4,12 +4,14 @@ import assert from 'node:assert/strict';
 import { IDBFactory } from 'fake-indexeddb';
 import { idbGet, resetStoreForTests } from '../book/store.js';
 import { packBook } from '../book/package.js';
-import { openBookBytes } from '../book/open.js';
+import { openBookBytes, setOpenSeams } from '../book/open.js';
+import { setFontLookup } from '../book/package.js';
 import { resetSeams, setSeams } from '../book/seams.js';
 import { bytesToBase64 } from '../book/base64.js';
 import { FONT_EXT, USER_FONT_DATA, dropCatalogueEntry, fontById } from './catalogue.js';
 import {
-  faceKey, installBackupFonts, loadUserFonts, registerUserFont, removeUserFont, saveUserFont, storedUserFonts,
+  PACKAGE_FONT_SEAMS, faceKey, installBackupFonts, loadUserFonts, packageFontLookup, registerUserFont, removeUserFont,
+  saveUserFont, storedUserFonts,
 } from './user-fonts.js';
 import { makeFont } from './fixtures.js';
 
@@ -23,6 +25,10 @@ const brokenFactory = { open() { throw new Error('disk full'); } };
 function forgetRegistered() {
   for (const id of Object.keys(USER_FONT_DATA)) dropCatalogueEntry(id);
 }
+
+// Packages reach the fonts as they do in the page.
+setFontLookup(packageFontLookup);
+setOpenSeams(PACKAGE_FONT_SEAMS);
 
 beforeEach(async () => {
   forgetRegistered();

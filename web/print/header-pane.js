@@ -7,6 +7,7 @@ import { esc } from '../book/text.js';
 import { HF_NUMBER, HF_PRESETS, HF_TEXT, hfPresetOf, hfSettings } from './headers.js';
 import { printPrefs } from './settings.js';
 import { refreshHeaders } from './preview.js';
+import { openSheet } from '../design/screen-look.js';
 
 export const HF_HINT = 'Print only. Headers and footers never appear on a chapter’s first page. Front and back matter show their own title.';
 export const HF_CUSTOM_OPTION = 'Custom (see Styles › Header & Footer)';
@@ -140,4 +141,10 @@ export function fillHeaderSelect(select) {
     if (p) setHeader(Object.fromEntries(HF_KEYS.map((k) => [k, p[k]])));
   };
   return select;
+}
+
+/** Opens the Header & Footer pane over the page. */
+export function openHeaderFooter() {
+  const { body } = openSheet('header-footer-sheet', 'Header & Footer');
+  return renderHeaderPane(body);
 }

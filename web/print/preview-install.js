@@ -1,7 +1,7 @@
 // Hands the print preview to the preview pane's "Print (paperback)"
 // device: the pane gives an element to draw into and the reader's place;
 // the print preview gives back the place it shows when another device is
-// chosen. Importing this module installs it.
+// chosen.
 import { setPrintPreview } from '../ebook/preview-print.js';
 import { carryPrintPlace, mountPrintPreview, printPlace, printState, renderPrint, schedulePrint, setPrintShowing } from './preview.js';
 
@@ -28,8 +28,11 @@ export function renderPrintInto(jump, { host, place } = {}) {
   renderPrint(jump);
 }
 
-setPrintPreview({
-  render: renderPrintInto,
-  leave: () => setPrintShowing(false),
-  readingPlace: () => printPlace(),
-});
+/** Hands the print preview to the preview pane's paperback device. */
+export function installPrintPreview() {
+  setPrintPreview({
+    render: renderPrintInto,
+    leave: () => setPrintShowing(false),
+    readingPlace: () => printPlace(),
+  });
+}

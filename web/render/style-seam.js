@@ -4,6 +4,7 @@
 // functions with `setStyleSeams`; until then a stand-in design with the
 // usual defaults is used, so the renderer works and can be tested alone.
 import { DESIGN_DEFAULTS } from '../design/styles.js';
+import { seamSet } from '../seam-set.js';
 
 /** Chapter openings: capital ("drop" or "raised"), lead ("line", "smallcaps", "caps", "italic"), lines, words. */
 export const PARA_OPENINGS = Object.freeze({
@@ -101,21 +102,14 @@ const DEFAULTS = {
   dropInk: () => ({}),
 };
 
-const installed = { ...DEFAULTS };
+const seams = seamSet('style seam', DEFAULTS);
+const installed = seams.fns;
 
 /** Installs the designs module's functions by name; unknown names throw. */
-export function setStyleSeams(impls) {
-  for (const [name, fn] of Object.entries(impls)) {
-    if (!(name in DEFAULTS)) throw new Error(`No style seam named ${name}`);
-    if (typeof fn !== 'function') throw new Error(`Style seam ${name} needs a function`);
-    installed[name] = fn;
-  }
-}
+export const setStyleSeams = seams.set;
 
 /** Puts every stand-in back (for tests). */
-export function resetStyleSeams() {
-  Object.assign(installed, DEFAULTS);
-}
+export const resetStyleSeams = seams.reset;
 
 export const currentStyle = () => installed.currentStyle();
 export const baseStyle = () => installed.baseStyle();

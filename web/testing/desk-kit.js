@@ -11,7 +11,8 @@ import { resetStoreForTests, startStore } from '../book/store.js';
 import { resetVersionsForTests } from '../book/versions.js';
 import { packBook, unpackBook } from '../book/package.js';
 import { resetOpenSeams } from '../book/open.js';
-import { setBook } from '../state.js';
+import { BOOK_STATE_SEAMS, setBook } from '../state.js';
+import { setSeams } from '../book/seams.js';
 import { resetSavingForTests, startSaving } from '../desk/saving.js';
 import { resetFilesForTests, loadDeskPaths } from '../desk/files.js';
 import { resetDeskHooks } from '../desk/hooks.js';
@@ -51,6 +52,7 @@ export async function freshPage({ now = T0 } = {}) {
   resetOpenSeams();
   setBook(null);
   mock.timers.enable({ apis: ['setTimeout', 'setInterval', 'Date'], now });
+  setSeams(BOOK_STATE_SEAMS);
   wireSaving();
   await startStore();
   startSaving();

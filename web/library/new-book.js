@@ -1,0 +1,36 @@
+// New books: a blank book, and the sample book that greets a first start.
+// Each is stored in the library and opened for writing.
+import { blankBook, ensureBookId } from '../book/record.js';
+import { sampleBook } from '../book/sample.js';
+import { ensureDefaults } from '../book/defaults.js';
+import { state } from '../state.js';
+import { toast } from '../look/toast.js';
+import { showBook, storeRecord } from '../desk/saving.js';
+import { libraryBooks } from './entries.js';
+
+/** Stores a new record in the library and opens it; null when the store refused it. */
+export async function openNewBook(record) {
+  ensureBookId(record);
+  record.savedAt = Date.now();
+  ensureDefaults(record);
+  if (!(await storeRecord(record))) {
+    toast('Tessary couldn’t store the new book on this computer. Try again.');
+    return null;
+  }
+  await showBook(record);
+  return record;
+}
+
+/** "New Book": a blank book, opened for writing. */
+export function startNewBook() {
+  return openNewBook(blankBook());
+}
+
+/**
+ * The first start: with no book open and nothing in the library, the sample
+ * book is shown, so the author sees what a finished book looks like.
+ */
+export async function showFirstBook() {
+  if (state.book || libraryBooks().length) return null;
+  return openNewBook(sampleBook());
+}
