@@ -1,6 +1,9 @@
 // A large book made the same way every time: 150,000 words in 60 chapters,
 // with pictures (noisy PNGs of about 1 MB, which do not compress), notes and
-// scene breaks. Used by the benchmarks.
+// scene breaks, in prose of a realistic vocabulary. Used by the benchmarks
+// and by the tests that judge whole books.
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 
 // mulberry32: small, fast and repeatable.
@@ -15,14 +18,88 @@ function random(seed) {
   };
 }
 
-const WORDS = (
-  'the harbour lamp kept its watch over water and stone while gulls argued above the nets ' +
-  'she carried flour and salt down the narrow stair to the kitchen where bread waited in its tins ' +
-  'morning came grey and patient across the bay and the ferry bell rang twice before anyone answered ' +
-  'an old recipe folded into quarters lay under the tea caddy with a name written in pencil ' +
-  'he said nothing for a long time then laughed and the sound of it filled the small bright room ' +
-  'rain on the window slate roofs shining a cat asleep on the warm bricks beside the oven door'
+// The vocabulary: the commonest English words in their usual order, then
+// the SCOWL lists (Debian scowl, as the spelling word lists use) from common
+// to rarer, each size shuffled the same way every time. Words are drawn at
+// Zipf-like frequencies, so a book has thousands of distinct words, a few
+// very frequent and most rare, as real prose does: caches of widths,
+// hyphenation and text meet new words all the way through.
+const COMMON = (
+  'the of and to a in that it was he for on is with as his had at by not be this but from they she or her which ' +
+  'you all were there an have one we their been has would so when who will no more if out up into said what them ' +
+  'its about then than could some him time only my me like other over these two new may any now first very after ' +
+  'our also did down made can before way even many where back must through little much your well should how years ' +
+  'just those still went long being own here upon never same another while last might great old day both each ' +
+  'under again once house thought night eyes nothing without face away good asked head hand door room water'
 ).split(' ');
+const SCOWL = '/usr/share/dict/scowl';
+const SIZES = [10, 20, 35];
+const ZIPF_OFFSET = 2.7;
+const ZIPF_EXPONENT = 1.1;
+
+let vocabulary = null;
+
+function readVocabulary() {
+  const words = [...COMMON];
+  const seen = new Set(words);
+  const shuffle = random(20260101);
+  for (const size of SIZES) {
+    const file = join(SCOWL, `english-words.${size}`);
+    if (!existsSync(file)) {
+      throw new Error(`The benchmark book draws its words from ${file} (Debian scowl, which tools/setup.sh installs).`);
+    }
+    const tier = readFileSync(file, 'utf8').split('\n').filter((w) => /^[a-z]+$/.test(w) && !seen.has(w));
+    for (let i = tier.length - 1; i > 0; i--) {
+      const j = Math.floor(shuffle() * (i + 1));
+      [tier[i], tier[j]] = [tier[j], tier[i]];
+    }
+    for (const w of tier) seen.add(w);
+    words.push(...tier);
+  }
+  // Cumulative Zipf-Mandelbrot weights (rank + 2.7) ^ -1.1, for drawing by rank.
+  const cumulative = new Float64Array(words.length);
+  let total = 0;
+  for (let r = 0; r < words.length; r++) cumulative[r] = total += (r + 1 + ZIPF_OFFSET) ** -ZIPF_EXPONENT;
+  return { words, cumulative, total };
+}
+
+/** The words the benchmark book draws from, most frequent first. */
+export function benchVocabulary() {
+  vocabulary ||= readVocabulary();
+  return vocabulary.words;
+}
+
+// A word drawn at its Zipf frequency with the random source `next`.
+function drawWord(next) {
+  const { words, cumulative, total } = (vocabulary ||= readVocabulary());
+  const x = next() * total;
+  let lo = 0;
+  let hi = words.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (cumulative[mid] < x) lo = mid + 1;
+    else hi = mid;
+  }
+  return words[lo];
+}
+
+const capital = (w) => w[0].toUpperCase() + w.slice(1);
+
+// A paragraph of n words in sentences of 5 to 28 words, some with a comma.
+function prose(next, n) {
+  const out = [];
+  let left = n;
+  while (left > 0) {
+    let len = Math.min(left, 5 + ((next() * 24) | 0));
+    if (left - len > 0 && left - len < 4) len = left;
+    left -= len;
+    const sentence = Array.from({ length: len }, () => drawWord(next));
+    sentence[0] = capital(sentence[0]);
+    for (let k = 3; k < len - 2; k++) if (next() < 0.07) sentence[k] += ',';
+    out.push(sentence.join(' ') + '.');
+  }
+  return out.join(' ');
+}
 
 function crc32(bytes) {
   let c = ~0;
@@ -68,7 +145,6 @@ export function noisePNG(next, bytes = 1_000_000) {
  */
 export function generateBook({ words = 150_000, chapters = 60, pictures = 20, pictureBytes = 1_000_000, seed = 7 } = {}) {
   const next = random(seed);
-  const word = () => WORDS[(next() * WORDS.length) | 0];
   const notes = {};
   const pics = [];
   for (let i = 0; i < pictures; i++) pics.push(`data:image/png;base64,${noisePNG(next, pictureBytes).toString('base64')}`);
@@ -86,12 +162,10 @@ export function generateBook({ words = 150_000, chapters = 60, pictures = 20, pi
     while (left > 0) {
       const n = Math.min(left, 40 + ((next() * 80) | 0));
       left -= n;
-      const text = Array.from({ length: n }, word);
-      text[0] = text[0][0].toUpperCase() + text[0].slice(1);
-      let p = `<p>${text.join(' ')}.`;
+      let p = `<p>${prose(next, n)}`;
       if (para % 7 === 3) {
         const id = `n${++noteCount}`;
-        notes[id] = { kind: 'foot', html: `<p>${Array.from({ length: 12 }, word).join(' ')}.</p>` };
+        notes[id] = { kind: 'foot', html: `<p>${prose(next, 12)}</p>` };
         p += `<sup class="noteref" data-note="${id}"></sup>`;
       }
       html.push(p + '</p>');
