@@ -30,7 +30,10 @@ test-web: setup
 test-e2e: build
 	@node --test --test-concurrency=1 $$(find tests -name '*.test.js' | sort)
 
+# The benchmarks time ours against pandoc and pdflatex: they are installed
+# here (bench only; the tests never need TeX).
 bench: build
+	@tools/bench-setup.sh
 	@node bench/run.mjs
 
 clean:
