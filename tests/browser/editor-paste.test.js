@@ -46,12 +46,26 @@ async function select(from, to = from) {
   }, { from, to });
 }
 
+// Chromium reports the inline handlers of hostile markup as blocked by the
+// page's policy whenever it parses it, even into an inert document (the
+// clipboard's own clean-up on write, the sanitiser's parse): reports, not
+// code that ran.
+const BLOCKED_HANDLER = /^Executing inline event handler violates/;
+
+function dropBlockedHandlerReports(from) {
+  const later = session.errors.splice(from);
+  session.errors.push(...later.filter((e) => !BLOCKED_HANDLER.test(e)));
+}
+
 async function paste({ text = '', html = '' }) {
+  const seen = session.errors.length;
   await page.evaluate(async ({ text, html }) => {
     const items = { 'text/plain': new Blob([text], { type: 'text/plain' }) };
     if (html) items['text/html'] = new Blob([html], { type: 'text/html' });
     await navigator.clipboard.write([new ClipboardItem(items)]);
+    await new Promise((resolve) => setTimeout(resolve, 50));
   }, { text, html });
+  dropBlockedHandlerReports(seen);
   await page.keyboard.press('Control+v');
 }
 
@@ -110,6 +124,7 @@ test('one pasted line never splits a paragraph; several lines become paragraphs 
 });
 
 test('markup from outside is read into book markup: scripts, handlers and foreign styles never reach the text', async () => {
+  const seen = session.errors.length;
   await openText('<p>Here.</p>');
   await select(5);
   await paste({
@@ -120,4 +135,63 @@ test('markup from outside is read into book markup: scripts, handlers and foreig
   const { live } = await record();
   assert.equal(live, '<p>Here.</p><h2 class="subhead">Title</h2><p>A <em>line</em></p><p>link end</p>');
   assert.equal(await page.evaluate(() => window.bad), undefined);
+  dropBlockedHandlerReports(seen);
+});
+
+test('several blocks pasted into a list item, a quotation or a callout go in at the caret, as lines of it', async () => {
+  // Each case: the text, where the caret is (characters into it), what is pasted, and the record after.
+  const cases = [
+    ['<ul><li>First item</li><li>Second</li></ul><p>After.</p>', 6, { text: 'one\ntwo\nthree' },
+      '<ul><li>First one</li><li>two</li><li>threeitem</li><li>Second</li></ul><p>After.</p>'],
+    ['<blockquote><p>Quoted words.</p></blockquote><p>After.</p>', 7, { text: 'A B C', html: '<p>A</p><p>B</p><p>C</p>' },
+      '<blockquote><p>Quoted A</p><p>B</p><p>Cwords.</p></blockquote><p>After.</p>'],
+    ['<div class="callout" data-kind="tip"><p class="callout-title">Tip</p><p>Body text.</p></div>', 7, { text: 'x\ny\nz' },
+      '<div class="callout" data-kind="tip"><p class="callout-title">Tip</p><p>Bodyx</p><p>y</p><p>z text.</p></div>'],
+  ];
+  for (const [html, at, clip, expected] of cases) {
+    await openText(html);
+    await select(at);
+    await paste(clip);
+    await expectRecord(expected);
+  }
+  // The pasted text ends where the caret is: typing goes on after it.
+  await page.keyboard.type('!');
+  await expectRecord('<div class="callout" data-kind="tip"><p class="callout-title">Tip</p><p>Bodyx</p><p>y</p><p>z! text.</p></div>');
+});
+
+test('clipboard markup that holds nothing the book keeps pastes its plain text', async () => {
+  await openText('<p>Start end.</p>');
+  await select(6);
+  await paste({ text: 'kept words ', html: '<img src="https://example.com/x.png"><span></span>' });
+  await expectRecord('<p>Start kept words end.</p>');
+  await select(0);
+  await paste({ text: 'Line one\nLine two\n', html: '<svg><text>Line one</text></svg>' });
+  await expectRecord('<p>Line one</p><p>Line two</p><p>Start kept words end.</p>');
+});
+
+test('text dropped from outside goes in where it is dropped, read like a paste', async () => {
+  await openText('<p>Alpha beta.</p><ul><li>One item</li></ul>');
+  const drop = (at, data) => page.evaluate(({ at, data }) => {
+    const editor = document.getElementById('editor');
+    const walker = document.createTreeWalker(editor, NodeFilter.SHOW_TEXT);
+    let left = at;
+    while (walker.nextNode() && left > walker.currentNode.data.length) left -= walker.currentNode.data.length;
+    const r = document.createRange();
+    r.setStart(walker.currentNode, left);
+    const box = r.getClientRects()[0] || r.getBoundingClientRect();
+    const dt = new DataTransfer();
+    for (const [type, value] of Object.entries(data)) dt.setData(type, value);
+    const target = walker.currentNode.parentNode;
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      target.dispatchEvent(new DragEvent(type, { dataTransfer: dt, clientX: box.left, clientY: box.top + box.height / 2, bubbles: true, cancelable: true }));
+    }
+  }, { at, data });
+  await drop(6, { 'text/plain': 'dropped ' });
+  await expectRecord('<p>Alpha dropped beta.</p><ul><li>One item</li></ul>');
+  await drop(23, { 'text/plain': 'x y', 'text/html': '<p style="color:red">first</p><p><b>second</b></p>' });
+  await expectRecord('<p>Alpha dropped beta.</p><ul><li>One first</li><li><strong>second</strong>item</li></ul>');
+});
+
+test('the page logged no errors', () => {
+  assert.deepEqual(session.errors, []);
 });

@@ -368,3 +368,7 @@ test('a dead key and an input method composition type their characters, and noth
   await expectSaved('<p>Caf</p>');
   await cdp.detach();
 });
+
+test('the page logged no errors', () => {
+  assert.deepEqual(session.errors, []);
+});

@@ -72,11 +72,73 @@ function insertInline(html) {
 
 const isEmpty = (el) => !el.textContent.trim() && !el.querySelector('img');
 
+// The lines of a feature that hold text: items of a list, paragraphs of a
+// quotation, callout, conversation, note or centred passage.
+const FEATURE_LINE = 'ul > li, ol > li, blockquote > p, div.callout > p, div.texts > p, div.note > p, div.center > p';
+// Classes a line keeps to itself: the lines pasted after it are ordinary ones.
+const ONE_LINE_CLASSES = ['attribution', 'callout-title'];
+
+function featureLine(range) {
+  const holder = range.startContainer.nodeType === 1 ? range.startContainer : range.startContainer.parentNode;
+  const line = holder.closest(FEATURE_LINE);
+  return line && line !== ed.editor && ed.editor.contains(line) ? line : null;
+}
+
+function withContent(el) {
+  if (!el.firstChild) el.append(el.ownerDocument.createElement('br'));
+  return el;
+}
+
+/**
+ * Blocks pasted inside a line of a feature become lines of that feature at
+ * the caret: the line is cut there, the first pasted line joins its first
+ * half, the last its second half, the others go between as lines of their
+ * own. The caret ends after the pasted text.
+ */
+function insertLines(line, blocks, range) {
+  const lines = cellLines(blocks);
+  if (!lines.length) return;
+  if (lines.length === 1) {
+    insertInline(lines[0]);
+    return;
+  }
+  const doc = line.ownerDocument;
+  const cut = doc.createRange();
+  cut.setStart(range.startContainer, range.startOffset);
+  cut.setEnd(line, line.childNodes.length);
+  const plainLine = () => {
+    const el = line.cloneNode(false);
+    el.removeAttribute('id');
+    el.classList.remove(...ONE_LINE_CLASSES);
+    if (!el.getAttribute('class')) el.removeAttribute('class');
+    return el;
+  };
+  const tail = plainLine();
+  tail.append(cut.extractContents());
+  if (isEmpty(line) && !line.querySelector('ul, ol')) line.replaceChildren();
+  if (isEmpty(tail) && !tail.querySelector('ul, ol')) tail.replaceChildren();
+  // The first half's own nested list (an item's sub-items) goes after its text.
+  line.append(...nodesOf(lines[0]));
+  const middle = lines.slice(1, -1).map((html) => {
+    const el = plainLine();
+    el.append(...nodesOf(html));
+    return el;
+  });
+  const before = tail.firstChild;
+  tail.prepend(...nodesOf(lines[lines.length - 1]));
+  line.after(...middle, tail);
+  for (const el of [line, ...middle, tail]) withContent(el);
+  const selection = doc.getSelection();
+  if (before && before.parentNode === tail && before.localName !== 'br') selection.collapse(tail, [...tail.childNodes].indexOf(before));
+  else placeCaret(tail, true);
+}
+
 /**
  * Inserts blocks at the caret: the paragraph holding it is cut there, a
  * first and last pasted paragraph join the two halves, the other blocks go
- * between. Inside a feature the blocks go after the feature. The caret ends
- * after the pasted text.
+ * between. In a line of a list, quotation or callout they become lines of
+ * it at the caret; beside any other feature they go after it. The caret
+ * ends after the pasted text.
  */
 function insertBlocks(blocks) {
   if (blocks.length === 1 && blocks[0].type === 'p') {
@@ -85,6 +147,11 @@ function insertBlocks(blocks) {
   }
   const range = clearSelection();
   if (!range) return;
+  const line = featureLine(range);
+  if (line) {
+    insertLines(line, blocks, range);
+    return;
+  }
   const doc = ed.editor.ownerDocument;
   const nodes = nodesOf(blocksToEditorHTML(blocks)).filter((n) => n.nodeType === 1);
   if (!nodes.length) return;
@@ -197,7 +264,16 @@ export function pasteContent({ text = '', html = '' }) {
   }
   const book = state.book;
   const opts = html.includes('data-cmt=') ? { marks: 'paste', comments: book && book.comments } : {};
-  const blocks = html ? toBlocks(safeHTML(html), opts) : plainTextBlocks(text);
+  let blocks = html ? toBlocks(safeHTML(html), opts) : [];
+  if (!blocks.length) {
+    // Markup that holds nothing the book can keep: its plain text is pasted instead.
+    if (oneLine) {
+      runEngine('insertText', text.replace(/[\r\n]+/g, ''));
+      editorChanged();
+      return true;
+    }
+    blocks = plainTextBlocks(text);
+  }
   if (!blocks.length) return false;
   const holder = range.startContainer.nodeType === 1 ? range.startContainer : range.startContainer.parentNode;
   if (holder.closest(CELLS)) insertInline(cellLines(blocks).join('<br>'));
