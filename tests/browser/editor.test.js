@@ -274,12 +274,26 @@ test('character styles wrap the selected part of each line; hyphenation is switc
   await page.click('.pop-menu [data-style="smallcaps"]');
   await expectSaved('<p>Some <span class="smallcaps">words here.</span></p><p><span class="smallcaps">More</span> text.</p>');
 
+  // A bare caret outside a marked word is no selection.
   await caret('p:nth-child(2)', 7);
+  await page.click('[data-tool="styles"]');
+  await page.click('.pop-menu [data-style="nohyph"]');
+  assert.equal(await toastText(), 'Select a word first.');
+  // A selection inside a word grows to the whole word.
+  await page.evaluate(() => {
+    const t = document.querySelectorAll('#editor p')[1].lastChild;
+    window.getSelection().setBaseAndExtent(t, 2, t, 4);
+  });
   await page.click('[data-tool="styles"]');
   await page.click('.pop-menu [data-style="nohyph"]');
   assert.equal(await toastText(), 'Hyphenation disabled for this word');
   await expectSaved('<p>Some <span class="smallcaps">words here.</span></p><p><span class="smallcaps">More</span> <span class="nohyph">text</span>.</p>');
-  await caret('.nohyph', 2);
+  // A selection that starts inside the mark takes it off.
+  await page.evaluate(() => {
+    const t = document.querySelector('#editor .nohyph').firstChild;
+    const after = document.querySelector('#editor .nohyph').nextSibling;
+    window.getSelection().setBaseAndExtent(t, 2, after, 1);
+  });
   await page.click('[data-tool="styles"]');
   await page.click('.pop-menu [data-style="nohyph"]');
   assert.equal(await toastText(), 'Hyphenation allowed again');

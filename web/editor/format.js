@@ -1,21 +1,17 @@
 // Inline formatting in the editor: the engine's rich-text commands with a
 // pending typing style at a caret, the character styles written as classed
-// spans, hyphenation switched off per word, and text transforms over a
-// selection.
+// spans, and text transforms over a selection.
 import { isTextType } from '../book/types.js';
 import { toast } from '../look/toast.js';
 import { ed, sel, TEXT_LINES } from './editor-state.js';
 import { selPaths, restoreSelPaths } from './paths.js';
-import { editorRange, inEditor, topBlock, restoreRange, editorChanged } from './caret.js';
+import { editorRange, topBlock, restoreRange, editorChanged } from './caret.js';
 
 /** Rich-text commands of the editing engine that toolbar buttons show the state of. */
 export const FORMAT_CMDS = Object.freeze(['bold', 'italic', 'underline', 'strikeThrough', 'superscript', 'subscript']);
 
 export const SELECT_TEXT_FIRST = 'Select some text first.';
-export const SELECT_WORD_FIRST = 'Select a word first.';
 export const WITHIN_ONE_PARAGRAPH = 'Select text within one paragraph.';
-export const NOHYPH_ON = 'Hyphenation disabled for this word';
-export const NOHYPH_OFF = 'Hyphenation allowed again';
 
 // The engine writes b, i, u and strike; book markup keeps strong, em and
 // classed spans for underline and strike. Before a command the classed spans
@@ -253,53 +249,6 @@ export function wrapSelection(cls) {
   const last = spans[spans.length - 1];
   selection.setBaseAndExtent(spans[0], 0, last, last.childNodes.length);
   editorChanged();
-  return true;
-}
-
-const WORD_CHAR = /[\p{L}\p{N}'’\-]/u;
-
-/**
- * Switches hyphenation off for the word at the caret (or the selection,
- * grown to whole words), or back on when the caret is inside such a span.
- */
-export function toggleNoHyph() {
-  const range = editorRange();
-  if (!range) {
-    toast(SELECT_WORD_FIRST);
-    return false;
-  }
-  const holder = range.startContainer.nodeType === 1 ? range.startContainer : range.startContainer.parentNode;
-  const inside = holder.closest('span.nohyph');
-  if (range.collapsed && inside && inEditor(inside)) {
-    const paths = selPaths(ed.editor);
-    unwrap(inside);
-    restoreSelPaths(ed.editor, paths);
-    editorChanged();
-    toast(NOHYPH_OFF);
-    return true;
-  }
-  const grown = range.cloneRange();
-  if (grown.startContainer.nodeType === 3) {
-    const text = grown.startContainer.data;
-    let i = grown.startOffset;
-    while (i > 0 && WORD_CHAR.test(text[i - 1])) i--;
-    grown.setStart(grown.startContainer, i);
-  }
-  if (grown.endContainer.nodeType === 3) {
-    const text = grown.endContainer.data;
-    let i = grown.endOffset;
-    while (i < text.length && WORD_CHAR.test(text[i])) i++;
-    grown.setEnd(grown.endContainer, i);
-  }
-  if (!grown.toString().trim()) {
-    toast(SELECT_WORD_FIRST);
-    return false;
-  }
-  const selection = ed.editor.ownerDocument.getSelection();
-  selection.removeAllRanges();
-  selection.addRange(grown);
-  if (!wrapSelection('nohyph')) return false;
-  toast(NOHYPH_ON);
   return true;
 }
 

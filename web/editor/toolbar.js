@@ -3,8 +3,9 @@
 // the writing-text button take their places.
 import { esc } from '../book/text.js';
 import { ed } from './editor-state.js';
-import { editorRange, restoreRange } from './caret.js';
-import { editorCmd, inText, toggleNoHyph, wrapSelection } from './format.js';
+import { toggleNoHyph } from '../print/nohyph.js';
+import { editorRange, restoreRange, editorChanged } from './caret.js';
+import { editorCmd, inText, wrapSelection } from './format.js';
 import { editUndo, IS_MAC } from './undo.js';
 
 const MOD = IS_MAC ? '⌘' : 'Ctrl+';
@@ -17,7 +18,7 @@ export const TEXT_STYLES = Object.freeze([
   { id: 'superscript', label: 'Superscript', cmd: 'superscript' },
   { id: 'subscript', label: 'Subscript', cmd: 'subscript' },
   { id: 'strikeThrough', label: 'Strikethrough', cmd: 'strikeThrough' },
-  { id: 'nohyph', label: 'Disable Hyphenation', run: () => toggleNoHyph() },
+  { id: 'nohyph', label: 'Disable Hyphenation', run: () => toggleNoHyph(ed.editor, { selection: ed.editor.ownerDocument.getSelection(), changed: editorChanged }) },
 ]);
 
 /** The toolbar's markup. */
