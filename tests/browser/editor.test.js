@@ -383,6 +383,43 @@ test('a dead key and an input method composition type their characters, and noth
   await cdp.detach();
 });
 
+test('undoing a book step keeps what was typed after it in the same chapter, and Redo keeps it too', async () => {
+  await openBook([{ type: 'chapter', title: 'Storm', html: '<p>One</p>' }, '<p>Two</p>']);
+  await settingsAct('cleartitle');
+  assert.equal(await toastText(), 'Title reset');
+  await caret('p', -1);
+  await page.keyboard.type(' more');
+  await page.click('.el-row[data-i="1"]');
+  await caret('p', -1);
+  await page.keyboard.type(' too');
+  await undo();
+  await expectSaved('<p>Two</p>', 1);
+  await undo();
+  const titles = () => page.evaluate(async () => (await import('/state.js')).state.book.elements.map((el) => el.title));
+  assert.deepEqual(await titles(), ['Storm', '']);
+  await expectSaved('<p>One more</p>', 0);
+  await redo();
+  assert.deepEqual(await titles(), ['', '']);
+  await expectSaved('<p>One more</p>', 0);
+});
+
+test('a title typed after a split is an edit: the toast’s Undo refuses, and Undo then Redo bring the chapter back titled', async () => {
+  await openBook(['<p>One.</p><p>Two.</p>']);
+  await caret('p:nth-child(2)', 0);
+  await settingsAct('split');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'elTitle');
+  await page.keyboard.type('Dawn');
+  await page.click('#toast .toast-action');
+  assert.equal(await toastText(), 'Something newer was changed since. Use Edit › Undo to step back.');
+  assert.equal((await saved(0)).count, 2);
+  await page.click('#editor');
+  await undo();
+  assert.equal((await saved(0)).count, 1);
+  await redo();
+  assert.equal((await saved(0)).count, 2);
+  assert.equal(await page.evaluate(async () => (await import('/state.js')).state.book.elements[1].title), 'Dawn');
+});
+
 test('the page logged no errors', () => {
   assert.deepEqual(session.errors, []);
 });
