@@ -1,0 +1,103 @@
+// The real program on a first start: the sample book greets the author, the
+// design gallery changes what the preview shows, and the bar's exports write
+// an EPUB and a print PDF through the native save dialog.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { startMachine } from './harness.js';
+import { answerSaveDialog, visibleWindows } from './native-dialog.js';
+import { epubcheck, problems } from '../epub/epubcheck.js';
+
+let machine;
+let s;
+
+before(async () => {
+  machine = await startMachine();
+  s = await machine.session([]);
+});
+
+after(async () => {
+  await s?.end();
+  await machine?.stop();
+});
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitForFile(path, ms = 60000) {
+  const end = Date.now() + ms;
+  let size = -1;
+  // A file is whole once its size has held still (the write is atomic anyway).
+  for (;;) {
+    if (existsSync(path)) {
+      const now = statSync(path).size;
+      if (now > 0 && now === size) return readFileSync(path);
+      size = now;
+    }
+    if (Date.now() > end) throw new Error(`${path} was not written`);
+    await sleep(300);
+  }
+}
+
+async function chooseFromMenu(tool, label) {
+  await s.click(`[data-bar-tool="${tool}"]`);
+  await s.waitFor("!!document.querySelector('.popup-menu')");
+  const before = visibleWindows(machine);
+  const found = await s.run(`const b = [...document.querySelectorAll('.popup-menu button')].find((x) => x.textContent === arguments[0]);
+    if (b) b.click();
+    return Boolean(b);`, label);
+  assert.ok(found, `the ${tool} menu offers “${label}”`);
+  return before;
+}
+
+const HEADING_FONT = `const pv = await import('./ebook/preview.js');
+  const h = pv.previewRoot()?.querySelector('h1.chapter-title');
+  return h ? getComputedStyle(h).fontFamily : '';`;
+
+test('a first start shows the sample book, titled in the window', async () => {
+  await s.waitFor("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'", 20000);
+  assert.equal(await s.title(), 'The Lighthouse Recipe — Tessary');
+  const tools = await s.run("return [...document.querySelectorAll('[data-bar-tool]')].map((b) => b.textContent)");
+  assert.deepEqual(tools, ['New Book', 'Design', 'Fonts', 'Header & Footer', 'Export']);
+});
+
+test('choosing another design in the gallery changes the preview’s heading font', async () => {
+  let before = '';
+  for (let i = 0; i < 100 && !before; i++) {
+    before = await s.runAsync(HEADING_FONT);
+    if (!before) await sleep(200);
+  }
+  assert.match(before, /EB Garamond/);
+  await s.click('[data-bar-tool="design"]');
+  await s.waitFor("!!document.querySelector('.design-gallery [data-use=\"longitude\"]')");
+  await s.click('.design-gallery [data-use="longitude"]');
+  let after = before;
+  for (let i = 0; i < 100 && after === before; i++) {
+    await sleep(200);
+    after = await s.runAsync(HEADING_FONT);
+  }
+  assert.match(after, /Libre Baskerville/);
+  await s.click('[data-sheet="close"]');
+});
+
+test('Export writes a Generic EPUB through the save dialog, and EPUBCheck accepts it', async () => {
+  const path = join(machine.home, 'Documents', 'Lighthouse-Generic.epub');
+  const before = await chooseFromMenu('export', 'Generic ebook (EPUB)…');
+  await answerSaveDialog(machine, before, path);
+  const bytes = await waitForFile(path);
+  assert.equal(bytes.subarray(0, 2).toString(), 'PK');
+  assert.deepEqual(problems(await epubcheck(bytes, 'Lighthouse-Generic.epub')), []);
+});
+
+test('Export writes the print PDF through the save dialog, and qpdf finds it sound', async () => {
+  const path = join(machine.home, 'Documents', 'Lighthouse-Print.pdf');
+  const before = await chooseFromMenu('export', 'Print PDF…');
+  await answerSaveDialog(machine, before, path, 60000);
+  const bytes = await waitForFile(path);
+  assert.equal(bytes.subarray(0, 5).toString(), '%PDF-');
+  const check = execFileSync('qpdf', ['--check', path]).toString();
+  assert.match(check, /No syntax or stream encoding errors found/);
+  const info = execFileSync('pdfinfo', [path]).toString();
+  assert.ok(Number(/Pages:\s+(\d+)/.exec(info)[1]) > 10, info);
+});

@@ -1,0 +1,44 @@
+// Answers the program's native file dialogs as an author would: finds the
+// dialog's window on the virtual display, types a full path into its name
+// field and presses Return (xdotool sends real key events through XTEST).
+import { execFileSync } from 'node:child_process';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function xdotool(env, ...args) {
+  try {
+    return execFileSync('xdotool', args, { env, stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
+  } catch {
+    return '';
+  }
+}
+
+/** The ids of the visible windows on the machine's display. */
+export function visibleWindows(machine) {
+  return xdotool(machine.env, 'search', '--onlyvisible', '--name', '.').split('\n').filter(Boolean);
+}
+
+/**
+ * Waits for a window that was not among `before` to appear (the dialog the
+ * last click opened), then saves to `path` through it. Resolves when the
+ * dialog has gone.
+ */
+export async function answerSaveDialog(machine, before, path, ms = 20000) {
+  const end = Date.now() + ms;
+  let dialog = null;
+  while (!dialog) {
+    if (Date.now() > end) throw new Error('no file dialog appeared');
+    await sleep(200);
+    dialog = visibleWindows(machine).find((id) => !before.includes(id)) || null;
+  }
+  // Let the dialog finish drawing and put the caret into its name field.
+  await sleep(600);
+  xdotool(machine.env, 'windowfocus', '--sync', dialog);
+  xdotool(machine.env, 'key', '--clearmodifiers', 'ctrl+a');
+  xdotool(machine.env, 'type', '--delay', '15', path);
+  xdotool(machine.env, 'key', 'Return');
+  while (visibleWindows(machine).includes(dialog)) {
+    if (Date.now() > end) throw new Error('the file dialog did not close');
+    await sleep(200);
+  }
+}
