@@ -4,10 +4,10 @@
 // the preview's additions to the book's stylesheet; the layout key; and the
 // store's emoji pictures for the readers that need them.
 import { computeListRunBefore } from '../book/markup.js';
+import { isTextType } from '../book/types.js';
 import { renderContext } from '../render/context.js';
 import { elementHTML } from '../render/element.js';
 import { resolveLinks } from '../render/links.js';
-import { renderElements } from '../render/preview.js';
 import { inEdition, previewHref } from '../render/pages.js';
 import { displayTitle } from '../render/labels.js';
 import { text } from '../render/safe.js';
@@ -34,10 +34,73 @@ export function bookParts(book, { style, platform, ornament = '' }) {
   const ctx = previewContext(book, { style, platform, ornament });
   const parts = [];
   if (coverInEbook(platform, book)) parts.push(coverPart(book));
-  for (const { index, element, html } of renderElements(ctx, previewHref)) {
-    parts.push({ index, id: element.id, title: displayTitle(element, index, ctx.numbers, book), html: sectionOf(index, element, html) });
+  const wide = bookWideKey(book, ctx, { style, platform, ornament });
+  if (wide !== rendered.key) {
+    rendered.key = wide;
+    rendered.byId.clear();
   }
+  const seen = new Set();
+  rendered.fresh = 0;
+  ctx.listRun = 0;
+  (book.elements || []).forEach((element, index) => {
+    if (!inEdition(ctx, index)) return;
+    seen.add(element.id);
+    const number = ctx.numbers[index];
+    const listIn = ctx.listRun;
+    const kept = rendered.byId.get(element.id);
+    let html;
+    if (kept && kept.html === element.html && kept.index === index && kept.number === number && kept.listIn === listIn) {
+      html = kept.out;
+      ctx.listRun = kept.listOut;
+    } else {
+      html = resolveLinks(elementHTML(element, index, number, ctx, previewHref), ctx.platform, previewHref, ctx.book);
+      rendered.fresh++;
+      if (isTextType(element.type)) {
+        rendered.byId.set(element.id, { html: element.html, index, number, listIn, listOut: ctx.listRun, out: html });
+      }
+    }
+    parts.push({ index, id: element.id, title: displayTitle(element, index, ctx.numbers, book), html: sectionOf(index, element, html) });
+  });
+  for (const id of rendered.byId.keys()) if (!seen.has(id)) rendered.byId.delete(id);
   return parts;
+}
+
+// Text elements as rendered last time: after a pause in typing only the
+// elements whose text changed are rendered again. Pages that list or
+// gather the others (contents, notes, title pages) are always rendered.
+const rendered = { key: '', byId: new Map(), fresh: 0 };
+
+// Long strings (pictures) stand in the key by their length and ends.
+function shortLong(value) {
+  return typeof value === 'string' && value.length > 512 ? `${value.length}:${value.slice(0, 64)}:${value.slice(-64)}` : value;
+}
+
+// Everything besides an element's own text that its rendering reads: the
+// book's fields, every element's fields but its text, the notes' numbers,
+// the design and the edition.
+function bookWideKey(book, ctx, { style, platform, ornament }) {
+  const bookFields = JSON.stringify(book, function fields(key, value) {
+    if (this === book && key === 'elements') return undefined;
+    return shortLong(value);
+  });
+  const elementFields = (book.elements || []).map((el) => JSON.stringify(el, function fields(key, value) {
+    if (this === el && key === 'html') return undefined;
+    return shortLong(value);
+  }));
+  const notes = [...ctx.noteIdx].map(([id, n]) => `${id}:${n.kind}:${n.n}:${n.marker}:${n.el}`);
+  return [bookFields, elementFields.join('\n'), notes.join(','), JSON.stringify(style, (k, v) => shortLong(v)),
+    platform, shortLong(ornament), ctx.endnotesAt].join('\n');
+}
+
+/** How many elements the last `bookParts` rendered (the others came from before). */
+export function partsRenderedLast() {
+  return rendered.fresh;
+}
+
+/** For tests: forget the elements rendered before. */
+export function forgetRendered() {
+  rendered.key = '';
+  rendered.byId.clear();
 }
 
 function previewContext(book, { style, platform, ornament = '' }) {

@@ -127,3 +127,35 @@ test('a first page at once: parts rendered from the outline are those of the who
     assert.equal(outline[last].chars, whole[last].html.replace(/<[^>]*>/g, '').length);
   }
 });
+
+test('after an edit only the elements whose text changed are rendered again, and what the others read stays right', async () => {
+  const { forgetRendered, partsRenderedLast } = await import('./preview-parts.js');
+  forgetRendered();
+  const b = book({ notes: { n1: { kind: 'end', html: '<p>A note.</p>' } } });
+  b.elements[2].html = '<ol><li>a</li><li>b</li></ol>';
+  b.elements.splice(3, 0, { id: 'c3', type: 'chapter', title: 'Three', html: '<ol data-cont="1"><li>c</li></ol><p>Ref<sup class="noteref" data-note="n1"></sup></p>' });
+  const first = partsFor(b, 'kindle');
+  const rendered = partsRenderedLast();
+  assert.equal(rendered, first.length);
+  const html = (parts, id) => parts.find((p) => p.id === id).html;
+
+  b.elements[1].html = '<p>Typed in one.</p>';
+  let parts = partsFor(b, 'kindle');
+  assert.equal(partsRenderedLast(), rendered - 3, 'the chapters whose text is unchanged come from before');
+  assert.match(html(parts, 'c1'), /Typed in one\./);
+  assert.deepEqual(parts.filter((p) => p.id !== 'c1').map((p) => p.html), first.filter((p) => p.id !== 'c1').map((p) => p.html));
+
+  // A longer list before: the list after it counts on from the new end.
+  b.elements[2].html = '<ol><li>a</li><li>b</li><li>b2</li></ol>';
+  parts = partsFor(b, 'kindle');
+  assert.match(html(parts, 'c3'), /<ol[^>]* start="4"/);
+  // A title another chapter links to, and a note's text, reach the chapters that show them.
+  b.elements[2].title = 'Second';
+  parts = partsFor(b, 'kindle');
+  assert.equal(partsRenderedLast(), rendered);
+  b.notes.n1.html = '<p>A longer note.</p>';
+  parts = partsFor(b, 'kindle');
+  assert.equal(partsRenderedLast(), rendered);
+  forgetRendered();
+  assert.deepEqual(partsFor(b, 'kindle').map((p) => p.html), parts.map((p) => p.html), 'the same as rendering everything');
+});
