@@ -9,7 +9,7 @@ import { assemble } from './assemble.js';
 import { renderScreen } from './desk/view.js';
 import { startDesk } from './desk/boot.js';
 import { startFonts } from './fonts/user-fonts.js';
-import { loadLibraryEntries } from './library/entries.js';
+import { loadIndex } from './library/index.js';
 import { showFirstBook } from './library/new-book.js';
 
 assemble();
@@ -19,6 +19,6 @@ const step = (fn) => () => Promise.resolve().then(fn).catch(() => {});
 
 Promise.resolve()
   .then(step(() => startFonts()))
-  .then(step(() => loadLibraryEntries()))
+  .then(step(() => loadIndex()))
   .then(step(() => startDesk()))
   .then(step(() => showFirstBook()));

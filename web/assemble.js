@@ -10,7 +10,7 @@ import { setDeskHooks } from './desk/hooks.js';
 import { wireSaving } from './desk/boot.js';
 import { deskOfferFile } from './desk/files.js';
 import { setBarTools } from './desk/view.js';
-import { libraryBooks, noteStoredBook } from './library/entries.js';
+import { libraryBooks, noteStoredBook, touchIndex } from './library/index.js';
 import { startNewBook } from './library/new-book.js';
 import { PACKAGE_FONT_SEAMS, packageFontLookup } from './fonts/user-fonts.js';
 import { openFontChooser } from './fonts/font-list.js';
@@ -107,9 +107,9 @@ export function assemble() {
   // Saving and opening: persist, storing and showing books, versions.
   wireSaving();
 
-  // The library's entries: asked when a file's book may be in the library already.
+  // The library index: refreshed after saves, asked when a file's book may be in the library already.
   setOpenSeams({ libraryBooks });
-  setDeskHooks({ bookStored: noteStoredBook, touchIndex: noteStoredBook });
+  setDeskHooks({ bookStored: (record) => noteStoredBook(record), touchIndex: (book) => touchIndex(book) });
 
   // Fonts: the author's own fonts travel in packages and come back from them.
   setFontLookup(packageFontLookup);

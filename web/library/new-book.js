@@ -6,7 +6,7 @@ import { ensureDefaults } from '../book/defaults.js';
 import { state } from '../state.js';
 import { toast } from '../look/toast.js';
 import { showBook, storeRecord } from '../desk/saving.js';
-import { libraryBooks } from './entries.js';
+import { libraryBooks } from './index.js';
 
 /** Stores a new record in the library and opens it; null when the store refused it. */
 export async function openNewBook(record) {
