@@ -1,8 +1,9 @@
 // Typing in a 20,000-word chapter in headless Chromium, inside the 150,000-word
 // benchmark book: the time the page's input handling takes per keystroke (the
 // read-back, the text history and the timers included), the time from key-down
-// to the record holding the keystroke, and the time the refreshed preview takes
-// once the typing pauses.
+// to the record holding the keystroke, and the time the device preview takes
+// to lay the book out again once the typing pauses. Cold is the first of each
+// in the fresh page, warm the median of the later ones.
 import { generateBook } from './generate-book.js';
 import { openPage } from '../tests/browser/harness.js';
 
@@ -24,6 +25,8 @@ export async function benchEditor({ keys = 300, runs = 7 } = {}) {
       const { startDesk } = await import('/desk/boot.js');
       const { showBook } = await import('/desk/saving.js');
       const { wordsOfHTML } = await import('/book/words.js');
+      // The device preview in the pane, as the program shows it.
+      (await import('/ebook/preview-install.js')).installDevicePreview();
       await startDesk();
       await showBook(book, { selected: at });
       // Timing hooks around the page's own listeners: capture on the window
@@ -49,47 +52,70 @@ export async function benchEditor({ keys = 300, runs = 7 } = {}) {
       return wordsOfHTML(book.elements[at].html);
     }, { book, at });
 
+    // The preview of the whole book is laid out before the typing starts.
+    const laidOut = () => page.evaluate(async () => {
+      const { previewState } = await import('/ebook/preview.js');
+      const s = previewState();
+      return s.parts.length > 60 && Boolean(s.window);
+    });
+    for (let i = 0; !(await laidOut()); i++) {
+      if (i > 600) throw new Error('the device preview did not lay the book out');
+      await page.waitForTimeout(100);
+    }
+    await page.waitForTimeout(1500);
     await page.keyboard.type('Typing into the middle of a long chapter, one key at a time. '.repeat(Math.ceil(keys / 60)).slice(0, keys));
     await page.waitForTimeout(500);
 
     const result = await page.evaluate(async ({ runs, at }) => {
-      const { showElement } = await import('/editor/preview-seam.js');
+      const { renderPreview, previewRoot, previewState } = await import('/ebook/preview.js');
+      const { cancelLater } = await import('/editor/timers.js');
       const { updateCounts } = await import('/editor/counts.js');
       const { state } = await import('/state.js');
       const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
       const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.95)];
-      const page = document.querySelector('#previewBody').shadowRoot.querySelector('.page');
+      const editor = document.getElementById('editor');
+      const host = previewRoot();
       const preview = [];
       const counts = [];
       for (let i = 0; i < runs; i++) {
-        // A changed text each time, as after typing.
-        state.book.elements[at].html += ' ';
+        // A word typed, read back as after a keystroke; the pause's own refresh is timed here instead.
+        const p = editor.children[Math.floor(editor.children.length / 2) + i];
+        p.append(' more');
+        editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: 'e' }));
+        cancelLater('preview');
         let t = performance.now();
-        showElement(state.book.elements[at]);
-        page.getBoundingClientRect();
+        renderPreview(false);
+        host.host.getBoundingClientRect();
+        host.querySelector('#pvBook').getBoundingClientRect();
         preview.push(performance.now() - t);
         t = performance.now();
         updateCounts();
         counts.push(performance.now() - t);
+        await new Promise((resolve) => setTimeout(resolve, 100));
       }
       const { handling, keyToRecord } = window.benchTimes;
+      const later = (xs) => xs.slice(1);
       return {
         keys: handling.length,
-        handling: median(handling),
-        handling95: p95(handling),
+        handlingCold: handling[0],
+        handling: median(later(handling)),
+        handling95: p95(later(handling)),
         keyToRecord: median(keyToRecord),
-        preview: median(preview),
+        previewCold: preview[0],
+        preview: median(later(preview)),
         counts: median(counts),
+        shown: previewState().parts.length > 60 && Boolean(host.querySelector('#pvBook section')),
         typedIn: state.book.elements[at].html.includes('Typing into the middle of a long chapter'),
       };
     }, { runs, at });
+    if (!result.shown) throw new Error('the device preview showed nothing');
     if (!result.typedIn) throw new Error('the typed text did not reach the record');
     if (errors.length) throw new Error(errors.join('\n'));
     return [
       `chapter: ${words.toLocaleString('en')} words, in a book of ${book.elements.length} elements; ${result.keys} keystrokes`,
-      `the page's input handling per keystroke (before-input and input listeners, read-back included): median ${result.handling.toFixed(2)} ms, 95th percentile ${result.handling95.toFixed(2)} ms (aim: under 4 ms)`,
+      `the page's input handling per keystroke (before-input and input listeners, read-back included): cold ${result.handlingCold.toFixed(2)} ms, warm median ${result.handling.toFixed(2)} ms, 95th percentile ${result.handling95.toFixed(2)} ms (aim: median under 4 ms; compared: ${Math.max(result.handlingCold, result.handling).toFixed(2)} ms)`,
       `key-down to the record holding it (the engine's own editing included): median ${result.keyToRecord.toFixed(2)} ms`,
-      `refreshed preview after the pause: median ${result.preview.toFixed(1)} ms (aim: under 50 ms)`,
+      `device preview laid out again after the pause: cold ${result.previewCold.toFixed(1)} ms, warm median ${result.preview.toFixed(1)} ms (aim: under 50 ms; compared: ${Math.max(result.previewCold, result.preview).toFixed(1)} ms)`,
       `word counts and chapter bars after the pause: median ${result.counts.toFixed(1)} ms`,
     ];
   } finally {
