@@ -1,7 +1,9 @@
 // Typing in the real program (WebKitGTK under a virtual display), with key
 // events sent through WebKitWebDriver: text reaches the record and the book
 // file, undo steps follow sentences and arrow keys, typing at a link's end
-// lands after it, and bold works from the keyboard.
+// lands after it, bold works from the keyboard, what the engine makes of
+// Enter and Backspace is stored as book markup, book steps undone keep later
+// writing, and pasted and dropped text goes in at its place.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -175,4 +177,129 @@ test('what was typed is in the book file after Save', async () => {
   assert.equal(onDisk.elements[1].html, '<p>See <a href="https://example.com/">the site</a>s!</p>');
   assert.equal(onDisk.elements[2].html, '<p>Some <strong>words</strong> here.</p>');
   assert.match(onDisk.elements[3].html, /^<p>Buy <a class="store-link"/);
+});
+
+const BACKSPACE = '\uE003';
+const SHIFT_CTRL_Z = `${CTRL}\uE008z${RELEASE}`;
+
+let opened = 0;
+
+/** Shows a new book of chapters with these texts (or records) in the program, element `at` open. */
+async function openBook(elements, at = 0) {
+  opened++;
+  await s.runAsync(`
+    const { showBook } = await import('./desk/saving.js');
+    const [elements, at, n] = arguments;
+    await showBook({ id: 'bshell' + n, title: 'Shell ' + n, author: 'Ann Lee', language: 'en',
+      elements: elements.map((el, i) => (typeof el === 'string' ? { id: 's' + n + 'e' + i, type: 'chapter', title: '', html: el } : { id: 's' + n + 'e' + i, ...el })) },
+      { selected: at });`, elements, at, opened);
+  await s.waitFor(`document.getElementById('book-title')?.textContent === 'Shell ${opened}'`);
+}
+
+/** Puts the caret `offset` characters into the text of the editor node a selector picks (-1: its end). */
+function caret(selector, offset) {
+  return s.run(`const el = document.querySelector('#editor ' + arguments[0]);
+    document.getElementById('editor').focus();
+    const w = document.createTreeWalker(el, NodeFilter.SHOW_TEXT); const texts = []; while (w.nextNode()) texts.push(w.currentNode);
+    const t = arguments[1] < 0 ? texts[texts.length - 1] : texts[0];
+    window.getSelection().collapse(t, arguments[1] < 0 ? t.data.length : arguments[1]);`, selector, offset);
+}
+
+/** The page's errors from now on: window errors, refused promises and console errors. */
+function watchErrors() {
+  return s.run(`window.testErrors = [];
+    window.addEventListener('error', (e) => window.testErrors.push(String(e.message)));
+    window.addEventListener('unhandledrejection', (e) => window.testErrors.push(String(e.reason)));
+    const error = console.error.bind(console);
+    console.error = (...args) => { window.testErrors.push(args.map(String).join(' ')); error(...args); };`);
+}
+
+const bookState = () => s.run(`return import('./state.js').then(() => null)`);
+
+/** Runs a link of the element settings panel, opening the panel when it is closed. */
+async function settingsAct(act) {
+  if (await s.run(`return document.getElementById('elSettings').hidden`)) await s.click('#elGear');
+  await s.click(`[data-set-act="${act}"]`);
+}
+
+async function titles() {
+  return s.runAsync(`const { state } = await import('./state.js'); return state.book.elements.map((el) => el.title);`);
+}
+
+test('Enter at a heading’s end, out of a list, and Backspace across a heading and a paragraph store book markup only', async () => {
+  await watchErrors();
+  const cases = [
+    ['<h2 class="subhead">Head</h2><p>Para.</p>', 'h2', -1, `${ENTER}New`, '<h2 class="subhead">Head</h2><p>New</p><p>Para.</p>'],
+    ['<ul><li>One</li><li>Two</li></ul><p>After.</p>', 'li:nth-child(2)', -1, `${ENTER}${ENTER}Out`, '<ul><li>One</li><li>Two</li></ul><p>Out</p><p>After.</p>'],
+    ['<h2 class="subhead">Head</h2><p>Para <em>x</em>.</p>', 'p', 0, `${BACKSPACE}!`, '<h2 class="subhead">Head!Para <em>x</em>.</h2>'],
+    ['<p>Para.</p><h2 class="subhead">Head</h2>', 'h2', 0, `${BACKSPACE}!`, '<p>Para.!Head</p>'],
+    ['<p>Caf</p>', 'p', -1, 'é 日本', '<p>Café 日本</p>'],
+  ];
+  for (const [html, selector, offset, keys, expected] of cases) {
+    await openBook([html]);
+    await caret(selector, offset);
+    await s.type('#editor', keys);
+    await expectRecord(0, expected);
+    assert.equal(text(await s.run(`return document.getElementById('editor').innerHTML`)), expected);
+  }
+});
+
+test('undoing a book step keeps later typing in its chapter; a title typed after a split is an edit', async () => {
+  await openBook([{ type: 'chapter', title: 'Storm', html: '<p>One</p>' }, '<p>Two</p>']);
+  await settingsAct('cleartitle');
+  await caret('p', -1);
+  await s.type('#editor', ' more');
+  await showElement(1);
+  await caret('p', -1);
+  await s.type('#editor', ' too');
+  await s.type('#editor', UNDO);
+  await expectRecord(1, '<p>Two</p>');
+  await s.type('#editor', UNDO);
+  assert.deepEqual(await titles(), ['Storm', '']);
+  await expectRecord(0, '<p>One more</p>');
+  await s.type('#editor', SHIFT_CTRL_Z);
+  assert.deepEqual(await titles(), ['', '']);
+  await expectRecord(0, '<p>One more</p>');
+
+  await openBook(['<p>One.</p><p>Two.</p>']);
+  await caret('p:nth-child(2)', 0);
+  await settingsAct('split');
+  await s.waitFor("document.querySelectorAll('.el-row').length === 2 && document.activeElement.id === 'elTitle'");
+  await s.type('#elTitle', 'Dawn');
+  await s.click('#toast .toast-action');
+  assert.equal(await s.run(`return document.querySelector('#toast .toast-text').textContent`),
+    'Something newer was changed since. Use Edit › Undo to step back.');
+  assert.equal(await s.run(`return document.querySelectorAll('.el-row').length`), 2);
+  await s.click('#editor');
+  await s.type('#editor', UNDO);
+  await s.waitFor("document.querySelectorAll('.el-row').length === 1");
+  await s.type('#editor', SHIFT_CTRL_Z);
+  await s.waitFor("document.querySelectorAll('.el-row').length === 2");
+  assert.deepEqual(await titles(), ['', 'Dawn']);
+});
+
+/** Puts lines of text on the system clipboard: typed into a text box, selected, copied. */
+async function copyLines(lines) {
+  await s.run(`const box = document.createElement('textarea'); box.id = 'clipLines'; document.body.append(box);`);
+  await s.type('#clipLines', lines.join(ENTER));
+  await s.type('#clipLines', SELECT_ALL);
+  await s.type('#clipLines', COPY);
+  await s.run(`document.getElementById('clipLines').remove();`);
+}
+
+test('three paragraphs pasted into a list item go in at the caret; dropped text goes where it is dropped', async () => {
+  await openBook(['<ul><li>First item</li><li>Second</li></ul><p>After.</p>']);
+  await copyLines(['one', 'two', 'three']);
+  await caret('li', 6);
+  await s.type('#editor', PASTE);
+  await expectRecord(0, '<ul><li>First one</li><li>two</li><li>threeitem</li><li>Second</li></ul><p>After.</p>');
+
+  await s.run(`const t = document.querySelector('#editor p').firstChild;
+    const r = document.createRange(); r.setStart(t, 5); const box = r.getClientRects()[0] || r.getBoundingClientRect();
+    const dt = new DataTransfer(); dt.setData('text/plain', ' dropped');
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      t.parentNode.dispatchEvent(new DragEvent(type, { dataTransfer: dt, clientX: box.left, clientY: box.top + box.height / 2, bubbles: true, cancelable: true }));
+    }`);
+  await expectRecord(0, '<ul><li>First one</li><li>two</li><li>threeitem</li><li>Second</li></ul><p>After dropped.</p>');
+  assert.deepEqual(await s.run('return window.testErrors'), []);
 });
