@@ -1,5 +1,5 @@
 // Turning the bytes of a book file into the open book.
-import { unpackBook } from './package.js';
+import { unpackBook, BookFileError } from './package.js';
 import { migrate } from './migrate.js';
 import { sanitizeBook } from './clean.js';
 import { ensureDefaults } from './defaults.js';
@@ -9,9 +9,10 @@ import { countWords } from './words.js';
 import { savedTime } from './store.js';
 import { askChoice } from '../look/dialogs.js';
 import { toast } from '../look/toast.js';
+import { seamSet } from '../seam-set.js';
 
 // The library, the font collection, the version history and the page store
-// are not part of this module; they install themselves here.
+// are not part of this module; the page's assembly installs them here.
 const DEFAULT_SEAMS = {
   /** Index entries of the library's books: { id, title, author, language, editionLabel, words, savedAt, fileName }. */
   libraryBooks: () => [],
@@ -28,19 +29,14 @@ const DEFAULT_SEAMS = {
   /** Makes the record the open book and shows it. */
   showBook: () => {},
 };
-const seams = { ...DEFAULT_SEAMS };
+const openSeams = seamSet('open seam', DEFAULT_SEAMS);
+const seams = openSeams.fns;
 
 /** Installs the functions other parts of the page provide (see DEFAULT_SEAMS). */
-export function setOpenSeams(impls) {
-  for (const [name, fn] of Object.entries(impls)) {
-    if (!(name in DEFAULT_SEAMS)) throw new Error(`No open seam named ${name}`);
-    seams[name] = fn;
-  }
-}
+export const setOpenSeams = openSeams.set;
 
-export function resetOpenSeams() {
-  Object.assign(seams, DEFAULT_SEAMS);
-}
+/** Puts every default back (for tests). */
+export const resetOpenSeams = openSeams.reset;
 
 const FONT_CATS = ['serif', 'sans', 'display', 'script', 'mono'];
 
@@ -105,26 +101,37 @@ function copyName(title, books) {
 /**
  * Bytes of a book file → the open book, or null when the author chose not
  * to open it. `name` is the file name shown to the author (may be empty);
- * `fromImport` changes the library question's first answer.
+ * `fromImport` changes the library question's first answer. Any failure
+ * while reading, cleaning or showing the file rejects (with a
+ * BookFileError, whatever the engine threw) and leaves the open book and
+ * the page store as they were.
  */
 export async function openBookBytes(bytes, name = '', { fromImport = false } = {}) {
-  const raw = await unpackBook(bytes);
-  const userFonts = raw && typeof raw === 'object' ? raw.userFonts : null;
-  let record = migrate(raw);
-  if (!record) throw new Error('not a book');
-  delete record.userFonts;
-  if (userFonts) await installFonts(userFonts);
-
-  if (name) {
-    const named = languageFromName(name.replace(/\.[^.]*$/, ''));
-    if (named && !guessLanguage(bookText(record))) record.language = named;
-    if (!record.editionLabel) {
-      const edition = editionFromName(name, record.subtitle);
-      if (edition) record.editionLabel = edition;
+  const report = { damaged: [] };
+  let record;
+  let userFonts;
+  try {
+    const raw = await unpackBook(bytes, report);
+    userFonts = raw && typeof raw === 'object' ? raw.userFonts : null;
+    record = migrate(raw);
+    if (!record) throw new BookFileError();
+    delete record.userFonts;
+    if (name) {
+      const named = languageFromName(name.replace(/\.[^.]*$/, ''));
+      if (named && !guessLanguage(bookText(record))) record.language = named;
+      if (!record.editionLabel) {
+        const edition = editionFromName(name, record.subtitle);
+        if (edition) record.editionLabel = edition;
+      }
     }
+    record = sanitizeBook(record);
+    ensureDefaults(record);
+  } catch (err) {
+    throw asBookFileError(err);
   }
 
   let replacing = null;
+  let replaced = null;
   const same = sameBookIn(record);
   if (same) {
     const words = (n) => `${Number(n || 0).toLocaleString()} words`;
@@ -148,11 +155,10 @@ export async function openBookBytes(bytes, name = '', { fromImport = false } = {
     if (answer === 'both') {
       record.fileName = copyName(same.title, seams.libraryBooks());
     } else if (answer === 'replace') {
-      const old = await seams.loadLibraryBook(same.id);
-      if (old) {
-        await seams.keepVersion(old, 'Before importing a new copy');
+      replaced = await seams.loadLibraryBook(same.id);
+      if (replaced) {
         for (const field of ['profileId', 'seriesName', 'seriesNumber', 'codexDeleted']) {
-          if (record[field] === undefined && old[field] !== undefined) record[field] = old[field];
+          if (record[field] === undefined && replaced[field] !== undefined) record[field] = replaced[field];
         }
       }
       replacing = same.id;
@@ -160,20 +166,67 @@ export async function openBookBytes(bytes, name = '', { fromImport = false } = {
       return null;
     }
   }
-
-  record = sanitizeBook(record);
   record.id = replacing || 'b' + uid();
-  ensureDefaults(record);
+
+  // The fonts it carries, then the book on screen: a book that can't be
+  // shown is refused before anything of it is stored.
+  if (userFonts) {
+    try {
+      await installFonts(userFonts);
+    } catch { /* the book opens without them */ }
+  }
+  try {
+    await seams.showBook(record);
+  } catch (err) {
+    throw asBookFileError(err);
+  }
+  if (replaced) await seams.keepVersion(replaced, 'Before importing a new copy');
   await seams.storeBook(record);
-  seams.showBook(record);
-  if (name) toast('Opened ' + name);
+  if (name) toast(`Opened ${name}${damageNote(report)}`);
+  else if (report.damaged.length) toast(damageNote(report).replace(/^\. /, ''));
   return record;
 }
 
-/** The message for a book file chosen through the shell that couldn’t be opened. */
-export function openFailureMessage(name, error) {
-  const text = String((error && error.message) || error || '');
-  return /not a book|json|zip/i.test(text)
-    ? `Couldn’t open ${name}. It isn’t a Tessary book.`
-    : `Couldn’t open ${name}. ${text}`;
+const NO_BOOK = 'This .tessary file has no book in it.';
+
+// Whatever reading, cleaning or showing threw, as a failure to open a book
+// file: the engine's own messages ("Invalid string length", "Maximum call
+// stack size exceeded") are never shown.
+function asBookFileError(err) {
+  if (err instanceof BookFileError) return err;
+  if (err && err.message === NO_BOOK) return err;
+  return new BookFileError();
+}
+
+/** The words for parts of a package that were damaged and left out, as a sentence after "Opened …", or ''. */
+export function damageNote(report) {
+  const names = (report && report.damaged) || [];
+  if (!names.length) return '';
+  const list = names.map((n) => `“${n}”`).join(', ');
+  return names.length === 1
+    ? `. The part ${list} inside it was damaged and is left out.`
+    : `. The parts ${list} inside it were damaged and are left out.`;
+}
+
+/**
+ * The message for a book file that couldn’t be opened: the shell's own
+ * refusals as they stand, a damaged or oversized package with what is
+ * wrong, anything else as not a Tessary book. `inPage` for a file chosen
+ * in the page rather than through the shell.
+ */
+export function openFailureMessage(name, error, { inPage = false } = {}) {
+  const detail = error instanceof BookFileError || (error && error.name === 'BookFileError') ? error.detail : '';
+  if (inPage) return `${name} isn’t a Tessary book that can be opened${detail ? `: ${detail}` : ''}.`;
+  if (typeof error === 'string' && error && !/not a book|json|zip/i.test(error)) return `Couldn’t open ${name}. ${error}`;
+  if (error && error.message === NO_BOOK) return `Couldn’t open ${name}. ${NO_BOOK}`;
+  if (detail) return `Couldn’t open ${name}. It isn’t a Tessary book that can be opened: ${detail}.`;
+  return `Couldn’t open ${name}. It isn’t a Tessary book.`;
+}
+
+/** Why a book file couldn't be read, for a sentence in parentheses: never the engine's own words. */
+export function failureText(error) {
+  if (typeof error === 'string' && error) return error;
+  if (error && error.message === NO_BOOK) return 'it has no book in it';
+  if (error && error.name === 'BookFileError' && error.detail) return `it isn’t a Tessary book: ${error.detail}`;
+  return 'it isn’t a Tessary book';
 }

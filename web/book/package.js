@@ -212,11 +212,57 @@ export async function packBook(book, { fonts = bookFonts(book) } = {}) {
   return zip.generateAsync({ type: 'uint8array', ...DEFLATE });
 }
 
+// ——— Reading packages from anywhere: limits, checksums, plain failures ———
+//
+// A package comes from outside (a cloud folder, a download, an e-mail) and
+// may be damaged or made to hurt. Every size is checked against the limits
+// below before anything is inflated, inflating stops where an entry's
+// stated size ends, and every entry's checksum is checked.
+
+/**
+ * The largest `book.json` (and any other JSON entry) read: 32 MB. The record
+ * holds the text without its pictures; a 600,000-word novel is about 4 MB of
+ * it, so no real book comes near, while the text stays small enough for the
+ * editor to open at all (a 100 MB chapter takes half a minute and gigabytes).
+ */
+export const RECORD_LIMIT = 32 * 1024 * 1024;
+/**
+ * The largest picture or font file read: 128 MB. A full-wrap print cover
+ * at 600 dpi is about 50 MB as PNG; the largest font files (CJK families)
+ * are about 20 MB.
+ */
+export const ENTRY_LIMIT = 128 * 1024 * 1024;
+/**
+ * The largest package: 320 MB inflated, all entries together (and the file
+ * itself, and a plain JSON book file). The whole record, its pictures
+ * written inline as base64, has to fit in one text of the page (about 512
+ * million characters in Chromium): 32 MB of record and 288 MB of pictures
+ * make about 416 million. A real book with many pictures is a few tens of MB.
+ */
+export const PACKAGE_LIMIT = 320 * 1024 * 1024;
+/** Deeper nesting than this in a record is not a book (a book record nests fewer than ten levels). */
+export const NESTING_LIMIT = 100;
+
+const MB = 1024 * 1024;
+
+/**
+ * A package that can't be opened, in words for the author: `message` holds
+ * "not a book" (so the callers say "It isn’t a Tessary book"), `detail`
+ * says what is wrong, naming the entry.
+ */
+export class BookFileError extends Error {
+  constructor(detail = '') {
+    super(detail ? `not a book: ${detail}` : 'not a book');
+    this.name = 'BookFileError';
+    this.detail = detail;
+  }
+}
+
 function asBytes(data) {
   if (data instanceof Uint8Array) return data;
   if (data instanceof ArrayBuffer) return new Uint8Array(data);
   if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
-  throw new Error('not a book: no bytes to read');
+  throw new BookFileError();
 }
 
 // Counts the entries from the end-of-archive record before the reader builds
@@ -231,45 +277,216 @@ function entryCount(bytes) {
   return -1;
 }
 
-async function openZip(bytes) {
-  if (entryCount(bytes) === 0xffff) throw new Error('Corrupted zip: too many entries for a book package');
-  const zip = await JSZip.loadAsync(bytes, { checkCRC32: false, createFolders: false });
-  if (Object.keys(zip.files).length > MAX_ENTRIES) throw new Error('Corrupted zip: too many entries for a book package');
+let crcTable = null;
+
+/** CRC-32 (the ZIP checksum) of bytes, as an unsigned number. */
+export function crc32(bytes) {
+  if (!crcTable) {
+    crcTable = new Int32Array(256);
+    for (let n = 0; n < 256; n++) {
+      let c = n;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      crcTable[n] = c;
+    }
+  }
+  let c = -1;
+  for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  return (c ^ -1) >>> 0;
+}
+
+const statedSize = (entry) => (entry && entry._data && Number(entry._data.uncompressedSize)) || 0;
+
+// The largest inflated size of one entry: JSON entries hold records, the
+// others pictures and fonts.
+const entryLimit = (entry) => (/\.json$/i.test(entry.name) ? RECORD_LIMIT : ENTRY_LIMIT);
+
+async function openZip(bytes, { total = PACKAGE_LIMIT, limitOf = entryLimit } = {}) {
+  if (bytes.length > total) throw new BookFileError(`it is larger than ${Math.round(total / MB)} MB`);
+  if (entryCount(bytes) === 0xffff) throw new BookFileError('it has too many parts for a book');
+  let zip;
+  try {
+    zip = await JSZip.loadAsync(bytes, { checkCRC32: false, createFolders: false });
+  } catch {
+    throw new BookFileError('it isn’t a ZIP package');
+  }
+  const entries = Object.values(zip.files);
+  if (entries.length > MAX_ENTRIES) throw new BookFileError('it has too many parts for a book');
+  // Every stated size, before anything is inflated.
+  let sum = 0;
+  for (const entry of entries) {
+    if (entry.dir) continue;
+    const size = statedSize(entry);
+    if (!Number.isFinite(size) || size < 0) throw new BookFileError(`the part “${entry.name}” inside it is damaged`);
+    const limit = limitOf(entry);
+    if (size > limit) throw new BookFileError(`the part “${entry.name}” inside it would unpack to more than ${Math.round(limit / MB)} MB`);
+    sum += size;
+  }
+  if (sum > total) throw new BookFileError(`it would unpack to more than ${Math.round(total / MB)} MB`);
   return zip;
 }
 
 /**
- * Package bytes (or a plain JSON book file) to a book record, pictures back
- * inline as data URLs; fonts it carries come back in `userFonts`.
+ * The bytes of one entry, inflated no further than its stated size (and
+ * `limit`), with its checksum checked. Rejects with a BookFileError naming
+ * the entry.
  */
-export async function unpackBook(data) {
+export function readEntry(entry, limit = ENTRY_LIMIT) {
+  const name = entry.name;
+  const data = entry._data;
+  const size = statedSize(entry);
+  if (size > limit) {
+    return Promise.reject(new BookFileError(`the part “${name}” inside it would unpack to more than ${Math.round(limit / MB)} MB`));
+  }
+  const damaged = () => new BookFileError(`the part “${name}” inside it is damaged`);
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let got = 0;
+    let done = false;
+    let helper;
+    const fail = (err) => {
+      if (done) return;
+      done = true;
+      try { helper && helper.pause(); } catch { /* stopped */ }
+      reject(err);
+    };
+    try {
+      helper = entry.internalStream('uint8array');
+    } catch {
+      fail(damaged());
+      return;
+    }
+    helper
+      .on('data', (chunk) => {
+        if (done) return;
+        got += chunk.length;
+        // More than it said it holds: a lie (or damage); stop inflating.
+        if (got > size) {
+          fail(damaged());
+          return;
+        }
+        chunks.push(chunk);
+      })
+      .on('error', () => fail(damaged()))
+      .on('end', () => {
+        if (done) return;
+        if (got !== size) {
+          fail(damaged());
+          return;
+        }
+        const out = chunks.length === 1 ? chunks[0] : new Uint8Array(got);
+        if (chunks.length !== 1) {
+          let at = 0;
+          for (const c of chunks) {
+            out.set(c, at);
+            at += c.length;
+          }
+        }
+        if (data && typeof data.crc32 === 'number' && crc32(out) !== (data.crc32 >>> 0)) {
+          fail(damaged());
+          return;
+        }
+        done = true;
+        resolve(out);
+      })
+      .resume();
+  });
+}
+
+const utf8 = (bytes) => new TextDecoder().decode(bytes);
+
+/** Throws when the JSON text nests deeper than a book record can. */
+function checkNesting(text, name) {
+  let depth = 0;
+  let inString = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (inString) {
+      if (c === 92) i++; // backslash: skip the escaped character
+      else if (c === 34) inString = false;
+    } else if (c === 34) {
+      inString = true;
+    } else if (c === 123 || c === 91) {
+      if (++depth > NESTING_LIMIT) throw new BookFileError(name ? `the part “${name}” inside it is nested too deeply for a book` : '');
+    } else if (c === 125 || c === 93) {
+      depth--;
+    }
+  }
+}
+
+// `name`: the entry the text came from, or null for a plain JSON file.
+function parseRecord(text, name) {
+  checkNesting(text, name);
+  try {
+    return JSON.parse(text);
+  } catch {
+    throw new BookFileError(name ? `the part “${name}” inside it isn’t readable` : '');
+  }
+}
+
+/**
+ * Package bytes (or a plain JSON book file) to a book record, pictures back
+ * inline as data URLs; fonts it carries come back in `userFonts`. A damaged
+ * picture or font file is left out and its entry name added to
+ * `report.damaged`; anything else wrong rejects with a BookFileError.
+ */
+export async function unpackBook(data, report = null) {
   const bytes = asBytes(data);
-  if (bytes[0] !== 0x50 || bytes[1] !== 0x4b) return JSON.parse(new TextDecoder().decode(bytes));
+  const noted = (name) => {
+    if (report) (report.damaged || (report.damaged = [])).push(name);
+  };
+  if (bytes[0] !== 0x50 || bytes[1] !== 0x4b) {
+    if (bytes.length > PACKAGE_LIMIT) throw new BookFileError(`it is larger than ${Math.round(PACKAGE_LIMIT / MB)} MB`);
+    return parseRecord(utf8(bytes), null);
+  }
 
   const zip = await openZip(bytes);
   const bookEntry = zip.file('book.json');
   if (!bookEntry) throw new Error('This .tessary file has no book in it.');
-  const text = await bookEntry.async('string');
+  const text = utf8(await readEntry(bookEntry, RECORD_LIMIT));
+  checkNesting(text, 'book.json');
 
   const urls = new Map();
   for (const [, name] of text.matchAll(FILE_REF_RE)) {
     if (urls.has(name)) continue;
     const entry = zip.file(name);
     const mime = PICTURE_MIME[name.slice(name.lastIndexOf('.') + 1)];
-    urls.set(name, entry ? `data:${mime};base64,${bytesToBase64(await entry.async('uint8array'))}` : '');
+    let url = '';
+    if (entry) {
+      try {
+        url = `data:${mime};base64,${bytesToBase64(await readEntry(entry))}`;
+      } catch (err) {
+        if (!(err instanceof BookFileError) || /more than/.test(err.detail)) throw err;
+        // A damaged picture is left out, like a missing one, and said.
+        noted(name);
+      }
+    }
+    urls.set(name, url);
   }
-  const record = JSON.parse(text.replace(FILE_REF_RE, (_, name) => urls.get(name)));
+  const record = parseRecord(text.replace(FILE_REF_RE, (_, name) => urls.get(name)), 'book.json');
 
   const listEntry = zip.file('fonts/fonts.json');
   if (listEntry) {
-    const list = JSON.parse(await listEntry.async('string'));
+    let list = null;
+    try {
+      list = parseRecord(utf8(await readEntry(listEntry, RECORD_LIMIT)), 'fonts/fonts.json');
+    } catch (err) {
+      if (!(err instanceof BookFileError) || /more than/.test(err.detail)) throw err;
+      // A damaged font list: the book opens without the fonts it carried.
+      noted('fonts/fonts.json');
+    }
     const userFonts = {};
-    for (const [id, font] of Object.entries(list || {})) {
+    for (const [id, font] of Object.entries((list && typeof list === 'object' && list) || {})) {
       if (!font || typeof font !== 'object') continue;
       const files = {};
-      for (const [variant, name] of Object.entries(font.files || {})) {
+      for (const [variant, name] of Object.entries((font.files && typeof font.files === 'object' && font.files) || {})) {
         const entry = typeof name === 'string' && zip.file(name);
-        if (entry) files[variant] = bytesToBase64(await entry.async('uint8array'));
+        if (!entry) continue;
+        try {
+          files[variant] = bytesToBase64(await readEntry(entry));
+        } catch (err) {
+          if (!(err instanceof BookFileError) || /more than/.test(err.detail)) throw err;
+          noted(name);
+        }
       }
       userFonts[id] = { name: font.name, cat: font.cat, files };
     }
@@ -307,12 +524,16 @@ export async function packLibrary(books, profiles = []) {
 
 /** Reads a library archive: its profiles and each package's bytes, in archive order. */
 export async function readLibrary(data) {
-  const zip = await openZip(asBytes(data));
+  // A library archive holds many books, each within the package limit.
+  const zip = await openZip(asBytes(data), {
+    total: Number.MAX_SAFE_INTEGER,
+    limitOf: (entry) => (/\.tessary$/i.test(entry.name) ? PACKAGE_LIMIT : RECORD_LIMIT),
+  });
   const authors = zip.file('Tessary authors.json');
   let profiles = [];
   if (authors) {
     try {
-      const list = JSON.parse(await authors.async('string'));
+      const list = parseRecord(utf8(await readEntry(authors, RECORD_LIMIT)), 'Tessary authors.json');
       if (Array.isArray(list)) profiles = list;
     } catch {
       profiles = [];
@@ -321,7 +542,7 @@ export async function readLibrary(data) {
   const books = [];
   for (const entry of Object.values(zip.files)) {
     if (entry.dir || !/\.tessary$/i.test(entry.name) || /(^|\/)__MACOSX\//.test(entry.name)) continue;
-    books.push({ name: entry.name.slice(entry.name.lastIndexOf('/') + 1), bytes: await entry.async('uint8array') });
+    books.push({ name: entry.name.slice(entry.name.lastIndexOf('/') + 1), bytes: await readEntry(entry, PACKAGE_LIMIT) });
   }
   return { profiles, books };
 }

@@ -8,9 +8,10 @@ import { join } from 'node:path';
 import JSZip from '../vendor/jszip.js';
 import {
   packBook, unpackBook, pictureKey, pictureNames, isBookFile, bookFonts,
-  packLibrary, readLibrary, libraryArchiveName,
+  packLibrary, readLibrary, libraryArchiveName, BookFileError, PACKAGE_LIMIT,
 } from './package.js';
 import { openBookBytes, openFailureMessage, setOpenSeams, resetOpenSeams, editionFromName } from './open.js';
+import { zipOf, bombStream, crcOf } from '../testing/crafted.js';
 
 // Two small real pictures (1×1 PNG, 1×1 GIF) and an SVG.
 const PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
@@ -149,10 +150,10 @@ describe('unpacking bad input', () => {
 
   test('each failure has its message, and the caller words it for the author', async () => {
     const cases = [
-      ['not a ZIP nor JSON', new TextEncoder().encode('hello there'), /JSON/],
-      ['PK but no archive', new Uint8Array([0x50, 0x4b, 3, 4, 9, 9, 9]), /zip|end of data|signature/i],
+      ['not a ZIP nor JSON', new TextEncoder().encode('hello there'), /^not a book$/],
+      ['PK but no archive', new Uint8Array([0x50, 0x4b, 3, 4, 9, 9, 9]), /^not a book: it isn’t a ZIP package$/],
       ['no book.json', await zipOf({ 'tessary.json': '{}' }), /^This \.tessary file has no book in it\.$/],
-      ['book.json not JSON', await zipOf({ 'book.json': '{ broken' }), /JSON/],
+      ['book.json not JSON', await zipOf({ 'book.json': '{ broken' }), /^not a book: the part “book.json” inside it isn’t readable$/],
     ];
     for (const [label, bytes, pattern] of cases) {
       await assert.rejects(unpackBook(bytes), (err) => pattern.test(err.message), label);
@@ -174,7 +175,7 @@ describe('unpacking bad input', () => {
     const end = bytes.length - 22;
     bytes[end + 8] = bytes[end + 10] = 0xff;
     bytes[end + 9] = bytes[end + 11] = 0xff;
-    await assert.rejects(unpackBook(bytes), /zip/i);
+    await assert.rejects(unpackBook(bytes), /^BookFileError: not a book: it has too many parts for a book$/);
   });
 });
 
@@ -274,5 +275,122 @@ describe('library archive', () => {
     assert.equal(back.books.length, 4);
     assert.deepEqual(await unpackBook(back.books[1].bytes), books[1]);
     assert.equal(libraryArchiveName(new Date('2026-12-13T23:59:00Z')), 'Tessary-Library-2026-12-13.zip');
+  });
+});
+
+describe('hostile and damaged packages', () => {
+  beforeEach(() => resetOpenSeams());
+  const MB = 1024 * 1024;
+  const record = { title: 'Salt and Lanterns', author: 'Ines Marlow', elements: [{ id: 'c1', type: 'chapter', title: 'One', html: '<p>The tide.</p>' }] };
+  const header = { name: 'tessary.json', data: '{"format":"tessary","version":1}', deflate: true };
+  const detailOf = async (bytes) => {
+    const err = await unpackBook(bytes).then(() => null, (e) => e);
+    assert.ok(err instanceof BookFileError, `a BookFileError, not ${err}`);
+    return err.detail;
+  };
+
+  test('a zip bomb that states its size is refused before anything is inflated', async () => {
+    const bytes = zipOf([header, { name: 'book.json', raw: bombStream(8 * MB), size: 1200 * MB, crc: 0 }]);
+    const started = Date.now();
+    assert.equal(await detailOf(bytes), 'the part “book.json” inside it would unpack to more than 32 MB');
+    assert.ok(Date.now() - started < 1000);
+  });
+
+  test('a zip bomb that lies about its size stops inflating where the stated size ends', async () => {
+    const bytes = zipOf([header, { name: 'book.json', raw: bombStream(300 * MB), size: 2000, crc: 0 }]);
+    const before = process.memoryUsage().rss;
+    const started = Date.now();
+    assert.equal(await detailOf(bytes), 'the part “book.json” inside it is damaged');
+    assert.ok(Date.now() - started < 3000, `stopped at once (${Date.now() - started} ms)`);
+    assert.ok(process.memoryUsage().rss - before < 100 * MB, 'without inflating it all');
+  });
+
+  test('the whole package is capped, however the sizes are shared out', async () => {
+    const pictures = [1, 2, 3, 4].map((n) => ({ name: `images/000000000000000${n}.png`, raw: bombStream(MB), size: 100 * MB, crc: 0 }));
+    const bytes = zipOf([header, { name: 'book.json', data: JSON.stringify(record), deflate: true }, ...pictures]);
+    assert.equal(await detailOf(bytes), 'it would unpack to more than 320 MB');
+    assert.equal(await detailOf(new Uint8Array(PACKAGE_LIMIT + 1).fill(32)), 'it is larger than 320 MB');
+  });
+
+  test('a damaged book.json refuses the file, naming it; the caller says so', async () => {
+    const bytes = zipOf([header, { name: 'book.json', data: JSON.stringify(record), deflate: true, crc: 12345 }]);
+    const err = await unpackBook(bytes).catch((e) => e);
+    assert.equal(err.detail, 'the part “book.json” inside it is damaged');
+    assert.equal(openFailureMessage('Salt.tessary', err),
+      'Couldn’t open Salt.tessary. It isn’t a Tessary book that can be opened: the part “book.json” inside it is damaged.');
+    assert.equal(openFailureMessage('Salt.tessary', err, { inPage: true }),
+      'Salt.tessary isn’t a Tessary book that can be opened: the part “book.json” inside it is damaged.');
+    // Altered text under a checksum that no longer fits: never opened silently.
+    const altered = zipOf([header, { name: 'book.json', data: JSON.stringify({ ...record, title: 'Salt and Lantern$' }), crc: crcOf(Buffer.from(JSON.stringify(record))) }]);
+    assert.equal(await detailOf(altered), 'the part “book.json” inside it is damaged');
+  });
+
+  test('a damaged picture or font file is left out and said; the book opens', async () => {
+    const key = pictureKey(PNG);
+    const png = Buffer.from(PNG, 'base64');
+    const bytes = zipOf([
+      header,
+      { name: 'book.json', data: JSON.stringify({ ...record, cover: `tessary-file:images/${key}.png` }), deflate: true },
+      { name: `images/${key}.png`, data: png, crc: (crcOf(png) + 1) >>> 0 },
+      { name: 'fonts/fonts.json', data: JSON.stringify({ 'user-a': { name: 'A', cat: 'serif', files: { regular: 'fonts/user-a-regular.font' } } }), deflate: true },
+      { name: 'fonts/user-a-regular.font', data: 'not really a font', crc: 7 },
+    ]);
+    const report = { damaged: [] };
+    const back = await unpackBook(bytes, report);
+    assert.equal(back.cover, '');
+    assert.deepEqual(report.damaged, [`images/${key}.png`, 'fonts/user-a-regular.font']);
+    assert.deepEqual(back.userFonts, { 'user-a': { name: 'A', cat: 'serif', files: {} } });
+
+    const shown = [];
+    setOpenSeams({ showBook: async (r) => shown.push(r.title) });
+    const opened = await openBookBytes(bytes, 'Salt.tessary');
+    assert.equal(opened.title, 'Salt and Lanterns');
+    assert.deepEqual(shown, ['Salt and Lanterns']);
+    assert.equal(document.querySelector('#toast .toast-text').textContent,
+      `Opened Salt.tessary. The parts “images/${key}.png”, “fonts/user-a-regular.font” inside it were damaged and are left out.`);
+    resetOpenSeams();
+  });
+
+  test('nesting deeper than any book is refused, in a package and in a plain JSON file', async () => {
+    const deep = '['.repeat(200000) + ']'.repeat(200000);
+    const bytes = zipOf([header, { name: 'book.json', data: `{"title":"T","elements":${deep}}`, deflate: true }]);
+    assert.equal(await detailOf(bytes), 'the part “book.json” inside it is nested too deeply for a book');
+    assert.equal(await detailOf(new TextEncoder().encode(`{"elements":${deep}}`)), '');
+    // A string full of brackets is text, not nesting.
+    const text = zipOf([header, { name: 'book.json', data: JSON.stringify({ ...record, subtitle: '['.repeat(5000) }), deflate: true }]);
+    assert.equal((await unpackBook(text)).subtitle, '['.repeat(5000));
+  });
+
+  test('whatever fails, the author reads the caller’s sentence, never the engine’s', async () => {
+    for (const err of [new RangeError('Invalid string length'), new RangeError('Maximum call stack size exceeded'), new TypeError('x is undefined')]) {
+      assert.equal(openFailureMessage('x.tessary', err), 'Couldn’t open x.tessary. It isn’t a Tessary book.');
+      assert.equal(openFailureMessage('x.tessary', err, { inPage: true }), 'x.tessary isn’t a Tessary book that can be opened.');
+    }
+    // The shell's own refusals are told as they stand.
+    assert.equal(openFailureMessage('x.tessary', 'Couldn’t open /a/x.tessary: Permission denied'),
+      'Couldn’t open x.tessary. Couldn’t open /a/x.tessary: Permission denied');
+  });
+
+  test('a book that fails to show is refused, and nothing of it is stored', async () => {
+    const stored = [];
+    const versions = [];
+    setOpenSeams({
+      showBook: async () => { throw new RangeError('Maximum call stack size exceeded'); },
+      storeBook: async (r) => stored.push(r),
+      keepVersion: async (r) => versions.push(r),
+    });
+    const err = await openBookBytes(await packBook(record), 'Salt.tessary').catch((e) => e);
+    assert.ok(err instanceof BookFileError);
+    assert.equal(openFailureMessage('Salt.tessary', err), 'Couldn’t open Salt.tessary. It isn’t a Tessary book.');
+    assert.deepEqual(stored, []);
+    assert.deepEqual(versions, []);
+    resetOpenSeams();
+  });
+
+  test('a real package passes every check and reads back the same', async () => {
+    const full = { ...record, cover: url('image/png', PNG), elements: [...record.elements, { id: 'g', type: 'chapter', html: `<img src="${url('image/gif', GIF)}">` }] };
+    const report = { damaged: [] };
+    assert.deepEqual(await unpackBook(await packBook(full), report), full);
+    assert.deepEqual(report.damaged, []);
   });
 });

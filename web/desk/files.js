@@ -1,22 +1,22 @@
-// Book files: each book's file is written about 2 s after its
-// working copy was saved, one write at a time, with the conflict check of
-// the shell's safe write; a file changed elsewhere is adopted instead of
-// overwritten; opening files, Save, Save As, exports and the file check on
-// focus. In an ordinary browser (no shell) Save downloads a copy.
+// Book files: each book's file is written about 2 s after its working copy
+// was saved, from the copy that was stored (so a file and its `savedAt`
+// always match), one write at a time, with the conflict check of the
+// shell's safe write; a file changed elsewhere is adopted instead of
+// overwritten; the file check on focus; exports. The commands of the file
+// menu (Save, Save As, Open) are in file-commands.js.
 import { inShell, invoke } from './shell.js';
 import { state } from '../state.js';
-import { openBookBytes, openFailureMessage, installBookFonts } from '../book/open.js';
-import { isBookFile, packBook, unpackBook } from '../book/package.js';
+import { installBookFonts, failureText } from '../book/open.js';
+import { packBook, unpackBook, PACKAGE_LIMIT } from '../book/package.js';
 import { loadStoredBook, savedTime, metaGet, metaPut, metaDel, localGet, localSet } from '../book/store.js';
-import { keepVersionOf } from '../book/versions.js';
-import { slug } from '../book/text.js';
-import { infoBox, openPick } from '../look/dialogs.js';
+import { keepVersionOf, bookSig } from '../book/versions.js';
+import { infoBox } from '../look/dialogs.js';
 import { toast } from '../look/toast.js';
 import { hook } from './hooks.js';
 import {
-  saveNow, cancelPendingSave, setSaveState, getSaveState, storeRecord, completeRecord,
-  replaceOpenBook, showBook, showingDone, hasUnsavedChanges, keepOpenBookAsVersion, whileSwapping, HISTORY_NOTE,
-} from './saving.js';
+  cancelPendingSave, setSaveState, getSaveState, refreshSaveState, storeRecord, storeOpenBook, completeRecord,
+  replaceOpenBook, hasUnsavedChanges, keepOpenBookAsVersion, whileSwapping, lastStoredCopy, HISTORY_NOTE,
+} from './working-copy.js';
 
 /** Delay from a save of the working copy to the file write. */
 export const WRITE_DELAY = 2000;
@@ -25,11 +25,14 @@ export const WRITE_MAX_WAIT = 10000;
 /** A focused window checks its book's file when the last check is older than this. */
 export const CHECK_GAP = 15000;
 export const REASON_FILE = 'This computer’s copy, before the newer file was opened';
+export const REASON_OLDER_FILE = 'The file’s copy, before this computer’s newer copy was saved over it';
 
 /** Book id → absolute path of its book file (the book-file map). */
 export const deskPaths = {};
-// Book id → { stamp, savedAt } as last written or read by this window (the
-// store's "deskStamp:" records are the shared truth; this is the fallback).
+// Book id → { stamp, savedAt, writing? } as last written or read by this
+// window (the store's "deskStamp:" records are the shared truth; this is
+// the fallback). `writing` is the `savedAt` of a write sent but not yet
+// answered: a file holding it is this computer's own.
 const stamps = new Map();
 // Books waiting to be written, by id.
 const deskDirty = new Set();
@@ -42,15 +45,18 @@ let firstDirtyAt = 0;
 let pathsLoaded = Promise.resolve();
 let fileCheck = null;
 let lastCheckAt = 0;
+// The book whose fl_write is in flight, and what the last write of each book answered.
+let writingId = null;
+const lastWrites = new Map();
 
-const baseName = (path) => String(path).split(/[\\/]/).pop();
-const dirName = (path) => {
+export const baseName = (path) => String(path).split(/[\\/]/).pop();
+export const dirName = (path) => {
   const text = String(path);
   const cut = Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
   return cut > 0 ? text.slice(0, cut) : text;
 };
-const errorText = (err) => String((err && err.message) || err || 'unknown error');
-const titleOf = (book) => String((book && book.title) || '').trim() || 'Untitled';
+export const errorText = (err) => String((err && err.message) || err || 'unknown error');
+export const titleOf = (book) => String((book && book.title) || '').trim() || 'Untitled';
 
 /** A title the file can be named after: not empty and not "Untitled" (any case). */
 export function hasRealTitle(book) {
@@ -88,10 +94,14 @@ export function loadDeskPaths() {
   return pathsLoaded;
 }
 
+/** Resolves once the book-file map has been loaded. */
+export function deskPathsLoaded() {
+  return pathsLoaded;
+}
+
 async function savePaths() {
   // The title-bar status depends on whether the book has a file.
-  const { state: now, detail } = getSaveState();
-  setSaveState(now, detail);
+  refreshSaveState();
   await metaPut('deskPaths', { ...deskPaths });
   hook('announcePaths');
 }
@@ -118,7 +128,7 @@ export function bookOfPath(path) {
   return null;
 }
 
-/** The known stamp of a book's file: { stamp, savedAt }, or null. */
+/** The known stamp of a book's file: { stamp, savedAt, writing? }, or null. */
 export async function knownStamp(id) {
   const stored = await metaGet('deskStamp:' + id, undefined);
   if (stored && typeof stored === 'object' && typeof stored.stamp === 'string') return stored;
@@ -126,16 +136,62 @@ export async function knownStamp(id) {
   return stamps.get(id) || null;
 }
 
-async function setKnownStamp(id, stamp, savedAt) {
+/** Records the stamp of a book's file with the `savedAt` of the book it holds. */
+export async function setKnownStamp(id, stamp, savedAt) {
   if (!stamp) return forgetStamp(id);
   const value = { stamp: String(stamp), savedAt: savedTime(savedAt) };
   stamps.set(id, value);
   await metaPut('deskStamp:' + id, value);
 }
 
-async function forgetStamp(id) {
+// Notes, before the bytes go to the shell, which `savedAt` is being
+// written: if the program stops before the answer comes, the next start
+// knows the file as its own.
+async function noteWriting(id, known, savedAt) {
+  const value = { stamp: (known && known.stamp) || '', writing: savedTime(savedAt) };
+  if (known && known.savedAt !== undefined) value.savedAt = known.savedAt;
+  stamps.set(id, value);
+  await metaPut('deskStamp:' + id, value);
+}
+
+/** Forgets the known stamp of a book. */
+export async function forgetStamp(id) {
   stamps.delete(id);
   await metaDel('deskStamp:' + id);
+}
+
+// ——— Whose is a file? ———
+
+const sameTime = (a, b) => b !== undefined && b !== null && b !== '' && savedTime(a) === savedTime(b);
+
+function sameText(raw, record) {
+  try {
+    const { userFonts, ...text } = raw; // eslint-disable-line no-unused-vars
+    return bookSig(text) === bookSig(record);
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * How a book file read back stands to this computer's copy `work`:
+ * "ours" when it holds what this program last wrote or read (its `savedAt`
+ * is the known stamp's, or the one being written) or the same text;
+ * "older" when its `savedAt` is not newer than the working copy's; else
+ * "newer" (a copy from somewhere else, to be adopted).
+ */
+export function fileStanding(raw, work, known) {
+  const fileAt = savedTime(raw && raw.savedAt);
+  if (known && (sameTime(fileAt, known.savedAt) || sameTime(fileAt, known.writing))) return 'ours';
+  if (sameText(raw, work)) return 'ours';
+  return fileAt > savedTime(work && work.savedAt) ? 'newer' : 'older';
+}
+
+// An older file that this program did not write is kept in the history
+// before this computer's newer copy goes over it.
+async function keepFileCopy(id, raw) {
+  const { userFonts, ...record } = raw; // eslint-disable-line no-unused-vars
+  await keepVersionOf({ ...record, id }, REASON_OLDER_FILE);
 }
 
 // ——— Writing ———
@@ -145,17 +201,38 @@ export function hasFile(id) {
   return Boolean(id && deskPaths[id]);
 }
 
+/** Whether a book has changes saved in the working copy but not yet written to its file. */
+export function isDirty(id) {
+  return deskDirty.has(id);
+}
+
+/** Whether the file of a book is behind its working copy (waiting or being written). */
+export function fileBehind(id) {
+  return deskDirty.has(id) || writingId === id;
+}
+
+/** What the last write of a book's file answered: { backup, stamp }, or null. */
+export function lastWriteOf(id) {
+  return lastWrites.get(id) || null;
+}
+
+/** Marks a book dirty, or not, without scheduling a write. */
+export function setDirty(id, dirty) {
+  if (dirty) deskDirty.add(id);
+  else deskDirty.delete(id);
+  refreshSaveState();
+}
+
 /**
  * Marks the open book (or book `id`) dirty and writes its file after 2 s,
  * or at once with `now` (then resolves like `deskFlush`).
  */
 export function deskSchedule(now = false, id = state.book && state.book.id) {
   if (!id) return Promise.resolve(true);
+  if (!inShell()) return Promise.resolve(true);
+  const was = deskDirty.has(id);
   deskDirty.add(id);
-  if (!inShell()) {
-    deskDirty.delete(id);
-    return Promise.resolve(true);
-  }
+  if (!was) refreshSaveState();
   clearTimeout(deskTimer);
   if (now) {
     deskTimer = 0;
@@ -185,6 +262,7 @@ export function dropPendingWrites(id) {
     deskTimer = 0;
     firstDirtyAt = 0;
   }
+  refreshSaveState();
 }
 
 /** Resolves when every write queued so far has finished. */
@@ -221,7 +299,13 @@ export function deskFlush(reason = 'auto', label = '') {
       queued.delete(id);
       if (!deskDirty.has(id)) return true;
       deskDirty.delete(id);
-      return writeById(id, entry.reason, entry.label);
+      writingId = id;
+      try {
+        return await writeById(id, entry.reason, entry.label);
+      } finally {
+        writingId = null;
+        refreshSaveState();
+      }
     });
     queued.set(id, entry);
     deskQueue = entry.run.catch(() => false);
@@ -234,15 +318,25 @@ export function deskFlush(reason = 'auto', label = '') {
   }, () => false);
 }
 
-async function writeById(id, reason, label) {
-  let book = state.book && state.book.id === id ? state.book : null;
-  if (!book) {
-    try {
-      book = await loadStoredBook(id);
-    } catch {
-      book = null;
-    }
+// The copy a book's file is written from: what was stored, never edits
+// that are not yet in the working copy, so that the file and the
+// `savedAt` it carries always agree.
+async function copyToWrite(id) {
+  if (state.book && state.book.id === id) {
+    const stored = lastStoredCopy(id);
+    if (stored) return stored.record;
+    // Shown as it was stored (just opened or replaced).
+    if (!hasUnsavedChanges()) return state.book;
   }
+  try {
+    return await loadStoredBook(id);
+  } catch {
+    return null;
+  }
+}
+
+async function writeById(id, reason, label) {
+  const book = await copyToWrite(id);
   if (!book) return true;
   return deskWrite(book, reason, label);
 }
@@ -255,9 +349,10 @@ function writeFailed(book, message) {
 const isOpen = (book) => Boolean(state.book) && Boolean(book) && state.book.id === book.id;
 
 /**
- * Writes one book's file with the conflict check. Resolves true when it was
- * written or had nothing to write, "adopted" when a newer file replaced the
- * book instead, false on failure (state "failed").
+ * Writes one book's file with the conflict check; `book` is the copy to
+ * write (as stored). Resolves true when it was written or had nothing to
+ * write, "adopted" when a newer file replaced the book instead, false on
+ * failure (state "failed").
  */
 export async function deskWrite(book, reason = 'auto', label = '', again = false) {
   if (!inShell() || !book || !book.id) return true;
@@ -287,12 +382,13 @@ export async function deskWrite(book, reason = 'auto', label = '', again = false
     if (!exists) {
       await forgetDeskPath(book.id);
       await forgetStamp(book.id);
-      book.fileGone = true;
       if (isOpen(book)) {
-        await saveNow();
+        state.book.fileGone = true;
+        await storeOpenBook(state.book);
         // The book is safe in the library; only its file is gone.
         if (getSaveState().state !== 'failed') setSaveState('saved');
       } else {
+        book.fileGone = true;
         await storeRecord(book);
       }
       return true;
@@ -308,6 +404,7 @@ export async function deskWrite(book, reason = 'auto', label = '', again = false
   } catch (err) {
     return writeFailed(book, errorText(err));
   }
+  await noteWriting(book.id, known, savedAt);
   let result;
   try {
     result = await invoke('fl_write', bytes, {
@@ -321,10 +418,14 @@ export async function deskWrite(book, reason = 'auto', label = '', again = false
     });
   } catch (err) {
     const message = errorText(err);
+    // Nothing was written: the known stamp stays what it was.
+    if (known) await setKnownStamp(book.id, known.stamp, known.savedAt);
+    else await forgetStamp(book.id);
     if (message.startsWith('changed elsewhere')) return fileChangedElsewhere(book, path, known, reason, label, again);
     return writeFailed(book, message);
   }
   await setKnownStamp(book.id, result && result.stamp, savedAt);
+  lastWrites.set(book.id, { backup: (result && result.backup) || null, stamp: (result && result.stamp) || null });
   if (isOpen(book) && getSaveState().state === 'failed') setSaveState(hasUnsavedChanges() ? 'edited' : 'saved');
   if (result && result.backup) hook('checkBackupsSize');
   if (isNew) {
@@ -338,28 +439,30 @@ async function readBookFile(path) {
   // The stamp is taken before reading, so a change in between shows up as
   // a conflict at the next write rather than being overwritten.
   const stamp = await invoke('fl_stamp', { path });
-  const bytes = await invoke('fl_read', { path });
+  const bytes = await invoke('fl_read', { path, limit: PACKAGE_LIMIT });
   const raw = await unpackBook(bytes);
   if (!raw || typeof raw !== 'object' || Array.isArray(raw)) throw new Error('not a book');
   return { stamp, raw };
 }
 
 /**
- * The write found the file changed since this window last saw it: when only
- * its metadata changed (same `savedAt` inside), write once more; otherwise
- * adopt the file.
+ * The write found the file changed since this window last saw it: when the
+ * file is this computer's own (only its metadata changed, or it holds what
+ * this program wrote) or older than the working copy, write once more;
+ * otherwise adopt the file.
  */
 export async function fileChangedElsewhere(book, path, known, reason, label, again) {
   let file;
   try {
     file = await readBookFile(path);
   } catch (err) {
-    setSaveState('failed', `Tessary couldn’t read “${titleOf(book)}” to check it before saving (${errorText(err)}). Your book is still kept inside Tessary.`);
+    setSaveState('failed', `Tessary couldn’t read “${titleOf(book)}” to check it before saving (${failureText(err)}). Your book is still kept inside Tessary.`);
     return false;
   }
-  if (!again && known && savedTime(file.raw.savedAt) === savedTime(known.savedAt)) {
-    // A sync tool touched the file: take its stamp and write once more.
-    await setKnownStamp(book.id, file.stamp, known.savedAt);
+  const standing = fileStanding(file.raw, book, known);
+  if (!again && standing !== 'newer') {
+    if (standing === 'older') await keepFileCopy(book.id, file.raw);
+    await setKnownStamp(book.id, file.stamp, file.raw.savedAt);
     return deskWrite(book, reason, label, true);
   }
   return (await adoptFile(book, file.raw, file.stamp, path)) ? 'adopted' : false;
@@ -374,7 +477,12 @@ export async function fileChangedElsewhere(book, path, known, reason, label, aga
 export async function adoptFile(book, raw, stamp, path = deskPaths[book.id]) {
   const id = book.id;
   const userFonts = raw.userFonts;
-  const record = completeRecord(raw, id);
+  let record = null;
+  try {
+    record = completeRecord(raw, id);
+  } catch {
+    record = null;
+  }
   if (!record) {
     setSaveState('failed', `Tessary couldn’t read “${titleOf(book)}” to check it before saving (it isn’t a Tessary book). Your book is still kept inside Tessary.`);
     return false;
@@ -410,6 +518,8 @@ export async function adoptFile(book, raw, stamp, path = deskPaths[book.id]) {
       replaceOpenBook(record);
       infoBox('Opened the Newer Copy',
         `“${titleOf(record)}” was changed in its file since this computer last saved it (on another computer, say, through Dropbox or iCloud), so Tessary opened that newer copy instead of saving over it.\n\n${HISTORY_NOTE}`);
+    } else {
+      dropPendingWrites(id);
     }
     return true;
   });
@@ -419,8 +529,11 @@ export async function adoptFile(book, raw, stamp, path = deskPaths[book.id]) {
 
 /**
  * Compares the open book's file with the last known stamp, and adopts the
- * file when it is newer. Resolves true when it adopted one. Errors are
- * ignored.
+ * file when it is newer. A file of this computer's own, or older than the
+ * working copy, becomes the known stamp (and the file is written again
+ * when the working copy is ahead of it); a newer file's stamp is never
+ * recorded unless its content was adopted. Resolves true when it adopted
+ * one. Errors are ignored.
  */
 export function checkBookFile(book = state.book) {
   if (!inShell() || !book || !book.id) return Promise.resolve(false);
@@ -434,14 +547,16 @@ export function checkBookFile(book = state.book) {
     if (!stamp) return false;
     const known = await knownStamp(book.id);
     if (known && known.stamp === stamp) return false;
-    const bytes = await invoke('fl_read', { path });
+    const bytes = await invoke('fl_read', { path, limit: PACKAGE_LIMIT });
     const raw = await unpackBook(bytes);
-    if (!raw || typeof raw !== 'object') return false;
-    const fileAt = savedTime(raw.savedAt);
-    const workAt = savedTime(book.savedAt);
-    const newer = known ? fileAt !== savedTime(known.savedAt) && fileAt !== workAt : fileAt > workAt;
-    if (newer && isOpen(book)) return adoptFile(book, raw, stamp, path);
-    await setKnownStamp(book.id, stamp, fileAt);
+    if (!raw || typeof raw !== 'object' || Array.isArray(raw)) return false;
+    const standing = fileStanding(raw, book, known);
+    if (standing === 'newer') return isOpen(book) ? adoptFile(book, raw, stamp, path) : false;
+    if (standing === 'older') await keepFileCopy(book.id, raw);
+    await setKnownStamp(book.id, stamp, raw.savedAt);
+    // The working copy is ahead of the file (the program stopped before
+    // writing it): the file catches up.
+    if (isOpen(book) && savedTime(raw.savedAt) < savedTime(book.savedAt)) deskSchedule(false, book.id);
     return false;
   })().catch(() => false);
   fileCheck = run;
@@ -455,70 +570,6 @@ export function checkBookFile(book = state.book) {
 export function checkOnFocus(now = Date.now()) {
   if (now - lastCheckAt > CHECK_GAP) return checkBookFile();
   return Promise.resolve(false);
-}
-
-// ——— Saving commands ———
-
-/**
- * Saves the working copy now and writes the file now. Reasons "save",
- * "close", "auto"; "none" writes without a backup copy. Resolves like
- * `deskFlush`.
- */
-export async function deskSave(reason = 'save', label = '') {
-  const book = state.book;
-  if (!book) return true;
-  cancelPendingSave();
-  await saveNow();
-  if (!inShell()) return true;
-  await pathsLoaded;
-  if (deskPaths[book.id] || deskDirty.has(book.id) || reason === 'save') deskDirty.add(book.id);
-  else deskDirty.delete(book.id);
-  return deskFlush(reason, label);
-}
-
-/** File › Save. */
-export async function deskSaveNow() {
-  const book = state.book;
-  if (!book) return false;
-  if (!inShell()) {
-    await saveNow();
-    download(await packBook(book), `${slug(book.title || 'Untitled')}.tessary`);
-    return true;
-  }
-  await pathsLoaded;
-  if (!deskPaths[book.id] && (book.fileGone || !hasRealTitle(book))) return deskSaveAs();
-  const result = await deskSave('save');
-  const path = deskPaths[book.id];
-  if (result === true && path) {
-    toast(`Saved “${baseName(path)}”, with a backup copy`, { action: revealLabel(), onAction: () => deskReveal(path) });
-  }
-  return result === true;
-}
-
-/** File › Save As…: the author chooses the file; from then on the book is saved there. */
-export async function deskSaveAs() {
-  const book = state.book;
-  if (!book) return false;
-  if (!inShell()) return deskSaveNow();
-  await pathsLoaded;
-  const current = deskPaths[book.id];
-  let path = null;
-  try {
-    path = await invoke('fl_pick_save', { name: `${titleOf(book)}.tessary`, folder: current ? dirName(current) : null });
-  } catch (err) {
-    toast(`Couldn’t save “${titleOf(book)}”: ${errorText(err)}`);
-    return false;
-  }
-  if (!path) return false;
-  await setDeskPath(book.id, path);
-  // The author chose this file: it is written whatever it holds now.
-  await forgetStamp(book.id);
-  delete book.fileGone;
-  const result = await deskSave('save');
-  if (result === true) {
-    toast(`Saved “${baseName(path)}”. From now on Tessary saves it there by itself.`, { action: revealLabel(), onAction: () => deskReveal(path) });
-  }
-  return result === true;
 }
 
 let exportFolderThisRun = '';
@@ -597,7 +648,8 @@ export function noteNewFile(path) {
   }, 400);
 }
 
-function download(bytes, name) {
+/** Downloads bytes as a file (an ordinary browser). */
+export function download(bytes, name) {
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   const a = document.createElement('a');
   a.href = url;
@@ -606,127 +658,6 @@ function download(bytes, name) {
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(url), 10000);
-}
-
-// ——— Opening ———
-
-const inBackups = (path) => /(^|[\\/])Tessary Backups[\\/]/.test(String(path));
-
-/**
- * Opens the book file at `path`. A file already known as a library book
- * opens that book (taking the file when it is newer); otherwise the bytes
- * become the open book. Resolves with the book shown, or null.
- */
-export async function deskOpenPath(path) {
-  const name = baseName(path);
-  try {
-    await pathsLoaded;
-    const stamp = await invoke('fl_stamp', { path });
-    const bytes = await invoke('fl_read', { path });
-    const knownId = bookOfPath(path);
-    if (knownId) {
-      let stored = null;
-      try {
-        stored = await loadStoredBook(knownId);
-      } catch {
-        stored = null;
-      }
-      if (stored) return openKnownBook(knownId, stored, bytes, stamp, path, name);
-      await forgetDeskPath(knownId);
-      await forgetStamp(knownId);
-    }
-    if (await hook('openPathInWindow', path)) return null;
-    const book = await openBookBytes(bytes, name);
-    if (!book) return null;
-    await showingDone();
-    if (inBackups(path)) {
-      toast(`Opened the backup copy from ${name}. Choose File ▸ Save As… to keep it as a book of its own.`);
-    } else if (/\.tessary$/i.test(path)) {
-      await setDeskPath(book.id, path);
-      await setKnownStamp(book.id, stamp, book.savedAt);
-    } else if (/\.json$/i.test(path)) {
-      toast(`Opened ${name}. Choose File › Save to save it as a .tessary book.`);
-    }
-    return book;
-  } catch (err) {
-    toast(openFailureMessage(name, err));
-    return null;
-  }
-}
-
-async function openKnownBook(id, stored, bytes, stamp, path, name) {
-  const raw = await unpackBook(bytes);
-  if (raw && typeof raw === 'object' && savedTime(raw.savedAt) > savedTime(stored.savedAt)) {
-    const userFonts = raw.userFonts;
-    const record = completeRecord(raw, id);
-    if (record) {
-      if (userFonts) {
-        try { await installBookFonts(userFonts); } catch { /* opens without them */ }
-      }
-      const taken = await whileSwapping(async () => {
-        const open = isOpen(record);
-        // The open book: what is shown (with unsaved changes) is kept as a version first.
-        if (open && (hasUnsavedChanges() || savedTime(state.book.savedAt) !== savedTime(raw.savedAt)) &&
-          !(await keepOpenBookAsVersion(REASON_FILE))) return false;
-        if (!(await storeRecord(record, { replaced: true }))) return false;
-        await setKnownStamp(id, stamp, raw.savedAt);
-        if (open && isOpen(record)) {
-          dropPendingWrites(id);
-          replaceOpenBook(record);
-          toast(`Opened the newer copy in ${name}`);
-        }
-        return true;
-      });
-      if (taken) stored = record;
-    }
-  }
-  if (isOpen(stored)) return state.book;
-  if (await hook('openBookInWindow', id)) return null;
-  const record = completeRecord(stored, id);
-  if (!record) return null;
-  await showBook(record);
-  return state.book && state.book.id === id ? state.book : null;
-}
-
-/** Opens the paths the shell queued (files named on the command line). */
-export async function deskTakeOpened() {
-  let paths = [];
-  try {
-    paths = await invoke('fl_take_opened');
-  } catch (err) {
-    toast(errorText(err));
-  }
-  const opened = [];
-  for (const path of paths || []) opened.push(await deskOpenPath(path));
-  return opened;
-}
-
-/** File › Open…: book files open one by one, other files go to the importers. */
-export async function deskOpen() {
-  if (inShell()) {
-    let paths = null;
-    try {
-      paths = await invoke('fl_pick_open');
-    } catch (err) {
-      toast(errorText(err));
-    }
-    if (!paths) return;
-    const others = [];
-    for (const path of paths) {
-      if (isBookFile(path)) await deskOpenPath(path);
-      else others.push(path);
-    }
-    if (others.length) hook('importPaths', others);
-    return;
-  }
-  const files = await openPick({ accept: '.tessary,.json', multiple: false });
-  for (const file of files || []) {
-    try {
-      await openBookBytes(file.bytes, file.name);
-    } catch (err) {
-      toast(openFailureMessage(file.name, err));
-    }
-  }
 }
 
 /** For tests: forget the map, the stamps, the queue and the timers. */
@@ -742,6 +673,8 @@ export function resetFilesForTests() {
   pathsLoaded = Promise.resolve();
   fileCheck = null;
   lastCheckAt = 0;
+  writingId = null;
+  lastWrites.clear();
   clearTimeout(newFilesTimer);
   newFiles = [];
   newFilesTimer = 0;

@@ -1,110 +1,59 @@
-// The working copy: every edit calls `persist`; 400 ms after the
-// last one `saveNow` stores the whole record in the page store with a new
-// `savedAt`, copies it to the quick copy, tells other windows, and hands the
-// book to the file writer (files.js). Also: the save state shown in the
-// title bar, saving at once when the page is left, loading a newer copy
-// saved by another window, and the start-up choice between the quick copy
-// and the store copy.
-import { state, setBook } from '../state.js';
+// The working copy: every edit calls `persist`; 400 ms after the last one,
+// and never more than 2 s after the first edit not yet stored, `saveNow`
+// stores the whole record in the page store with a new `savedAt`, copies it
+// to the quick copy, tells other windows, and hands the book to the file
+// writer (files.js). Also: showing another book (the swap), saving at once
+// when the page is left, loading a newer copy saved by another window, and
+// the start-up choice between the quick copy and the store copy.
+//
+// The state both this module and files.js use lives in working-copy.js.
+import { state } from '../state.js';
 import {
-  storeReady, storeBookRecord, loadStoredBook, bookJSON, savedTime, metaGet, metaPut,
-  writeQuickCopy, readQuickCopy, removeQuickCopy, setInDb, broadcastSaved, onBookSaved,
+  loadStoredBook, savedTime, metaGet, metaPut, writeQuickCopy, readQuickCopy, removeQuickCopy, onBookSaved,
 } from '../book/store.js';
 import { snapshot, maybeSnapshot, markChangedForVersion, keepVersionOf, resetVersionClock, bookSig } from '../book/versions.js';
-import { migrate } from '../book/migrate.js';
-import { sanitizeBook } from '../book/clean.js';
-import { ensureDefaults } from '../book/defaults.js';
 import { infoBox } from '../look/dialogs.js';
-import { hook } from './hooks.js';
-import { deskSchedule, dropPendingWrites, checkBookFile, hasFile } from './files.js';
 import { toast } from '../look/toast.js';
+import { hook } from './hooks.js';
+import { deskSchedule, dropPendingWrites, checkBookFile, hasFile, isDirty } from './files.js';
+import {
+  SAVE_FAILED, HISTORY_NOTE, getSaveState, onSaveState, setSaveState, countEdit, oldestUnsavedEdit,
+  hasUnsavedChanges, editCount, seenSavedAt, noteSeen, setSeen, reachedStore, setSaveTimer, cancelPendingSave,
+  isSwapping, whileSwapping, storeOpenBook, storeRecord, completeRecord, replaceOpenBook, showStoredBook,
+  keepOpenBookAsVersion, canStore, resetWorkingCopyForTests,
+} from './working-copy.js';
+
+export {
+  SAVE_FAILED, HISTORY_NOTE, getSaveState, onSaveState, setSaveState, hasUnsavedChanges, editCount, seenSavedAt,
+  noteSeen, cancelPendingSave, whileSwapping, storeRecord, completeRecord, replaceOpenBook, keepOpenBookAsVersion,
+};
 
 /** Delay from the last edit to the save of the working copy. */
 export const SAVE_DELAY = 400;
+/** Longest an edit waits for the save of the working copy, however fast the author types. */
+export const SAVE_MAX_WAIT = 2000;
 /** Delay before trying again while the store opens or a book swap runs. */
 export const RETRY_DELAY = 300;
-
-export const SAVE_FAILED =
-  'Tessary couldn’t save your latest changes on this computer. Use File ▸ Save As… to save a copy now so nothing is lost.';
-export const HISTORY_NOTE =
-  'Your own copy from before is kept: choose File › Revert to Saved / Version History… to see it or bring it back.';
 
 export const REASON_TAB = 'This tab’s copy, before the newer one was opened';
 export const REASON_CLOSED_TAB = 'A closed tab’s last changes, before the newer copy was opened';
 
-let saveState = 'saved';
-let saveDetail = '';
-let saveTimer = 0;
-let swapping = 0;
-// Counts edits, so a save can tell whether the book changed while it ran.
-let edits = 0;
-// The edit count the last successful save of the working copy covered.
-let savedEdits = 0;
-// Book id → the newest `savedAt` of that book this window has seen.
-const seen = new Map();
-// Whether the last save of the open book reached the page store.
-let storeReached = true;
 // One save of the working copy at a time.
 let saveChain = Promise.resolve(true);
-const stateListeners = new Set();
 
-/** The title-bar save state: { state: "saved" | "saving" | "edited" | "failed", detail }. */
-export function getSaveState() {
-  return { state: saveState, detail: saveDetail };
-}
-
-/** Calls `fn` whenever the save state changes; returns a function that stops it. */
-export function onSaveState(fn) {
-  stateListeners.add(fn);
-  return () => stateListeners.delete(fn);
-}
-
-/** Sets the save state (and the failure's message) and shows it. */
-export function setSaveState(next, detail = '') {
-  saveState = next;
-  saveDetail = next === 'failed' ? detail || SAVE_FAILED : '';
-  for (const fn of stateListeners) {
-    try { fn(getSaveState()); } catch { /* a broken view stops no save */ }
-  }
-}
-
-/** True while the open book has changes not yet in the page store. */
-export function hasUnsavedChanges() {
-  return Boolean(state.book) && (edits !== savedEdits || saveState === 'edited' || saveState === 'saving');
-}
-
-/** The edit counter (changes with every `persist`). */
-export function editCount() {
-  return edits;
-}
-
-/** The newest `savedAt` of a book this window has seen. */
-export function seenSavedAt(id) {
-  return seen.get(id) || 0;
-}
-
-export function noteSeen(id, savedAt) {
-  const t = savedTime(savedAt);
-  if (id && t > seenSavedAt(id)) seen.set(id, t);
-}
-
-/** Called after every edit of the open book: state "edited", save 400 ms after the last edit. */
+/**
+ * Called after every edit of the open book: state "edited", save 400 ms
+ * after the last edit, or 2 s after the first edit not yet stored,
+ * whichever comes first.
+ */
 export function persist() {
   if (!state.book) return;
-  edits++;
+  const now = Date.now();
+  countEdit(now);
   markChangedForVersion();
-  if (saveState !== 'failed') setSaveState('edited');
-  clearTimeout(saveTimer);
-  saveTimer = setTimeout(() => {
-    saveTimer = 0;
-    saveNow();
-  }, SAVE_DELAY);
-}
-
-/** Cancels a scheduled save of the working copy. */
-export function cancelPendingSave() {
-  clearTimeout(saveTimer);
-  saveTimer = 0;
+  if (getSaveState().state !== 'failed') setSaveState('edited');
+  const due = oldestUnsavedEdit() + SAVE_MAX_WAIT - now;
+  setSaveTimer(() => saveNow(), Math.max(0, Math.min(SAVE_DELAY, due)));
 }
 
 /**
@@ -119,16 +68,12 @@ export function saveNow() {
 }
 
 function retryLater() {
-  clearTimeout(saveTimer);
-  saveTimer = setTimeout(() => {
-    saveTimer = 0;
-    saveNow();
-  }, RETRY_DELAY);
+  setSaveTimer(() => saveNow(), RETRY_DELAY);
   return false;
 }
 
 async function saveWorkingCopy() {
-  if (!storeReady() || swapping) return retryLater();
+  if (!canStore() || isSwapping()) return retryLater();
   const book = state.book;
   if (!book) return true;
   cancelPendingSave();
@@ -139,105 +84,12 @@ async function saveWorkingCopy() {
   if (mark > seenSavedAt(id) && state.book === book && (await loadNewerCopy(id))) return true;
   if (state.book !== book) return true;
 
-  const covered = edits;
-  setSaveState('saving');
-  const savedAt = Math.max(Date.now(), seenSavedAt(id) + 1);
-  book.savedAt = savedAt;
-  delete book.quickBase;
-  let json;
-  try {
-    json = bookJSON(book);
-  } catch {
-    setSaveState('failed', SAVE_FAILED);
-    return false;
-  }
-
-  let inDb = false;
-  try {
-    await storeBookRecord(book, json);
-    inDb = true;
-  } catch { /* the quick copy may still hold it */ }
-  if (inDb) {
-    noteSeen(id, savedAt);
-    await metaPut('saved:' + id, savedAt);
-    hook('touchIndex', book);
-    broadcastSaved(id, savedAt);
-  }
-  // The quick copy of the open book (removed again when it doesn't fit).
-  const quick = state.book === book ? writeQuickCopy(book, seenSavedAt(id), savedAt, json) : false;
-  setInDb(inDb);
-  if (state.book === book) storeReached = inDb;
-
-  if (inDb || quick) {
-    if (covered > savedEdits) savedEdits = covered;
-    if (state.book === book && edits === covered && saveState === 'saving') setSaveState('saved');
-    deskSchedule(false, id);
-    maybeSnapshot('Auto-save');
-    return true;
-  }
-  setSaveState('failed', SAVE_FAILED);
+  const { stored } = await storeOpenBook(book);
+  // The file is written from the copy just stored (or, when none was, it
+  // is tried again with the next save).
   deskSchedule(false, id);
-  return false;
-}
-
-/**
- * Stores a record that came from outside the editor (a file opened or
- * adopted) as the working copy of its book, tells other windows, and
- * records it as seen. Resolves true when it reached the store.
- */
-export async function storeRecord(record, { replaced = false } = {}) {
-  try {
-    await storeBookRecord(record);
-  } catch {
-    return false;
-  }
-  const at = savedTime(record.savedAt);
-  // A replaced copy may carry an older time than this window has seen.
-  if (replaced) seen.set(record.id, at);
-  else noteSeen(record.id, at);
-  await metaPut('saved:' + record.id, at);
-  hook('bookStored', record);
-  broadcastSaved(record.id, at, replaced);
-  return true;
-}
-
-/** Completes a record from outside (a file, the quick copy, the store) for showing. */
-export function completeRecord(raw, id) {
-  const record = migrate(raw);
-  if (!record) return null;
-  delete record.userFonts;
-  delete record.quickBase;
-  if (id) record.id = id;
-  if (raw && raw.savedAt !== undefined) record.savedAt = raw.savedAt;
-  ensureDefaults(sanitizeBook(record));
-  return record;
-}
-
-/**
- * Runs `fn` with saving held back: a save that comes due meanwhile waits
- * (and runs 300 ms later), so a book swap never interleaves with a save.
- */
-export async function whileSwapping(fn) {
-  swapping++;
-  try {
-    return await fn();
-  } finally {
-    swapping--;
-  }
-}
-
-/**
- * Replaces the open book with `record` without saving the one shown (it
- * was kept or is being dropped on purpose): no pending save, state "saved".
- */
-export function replaceOpenBook(record, selected = state.selected) {
-  cancelPendingSave();
-  const keep = Number.isInteger(selected) && selected >= 0 && selected < ((record.elements || []).length) ? selected : undefined;
-  setBook(record, keep);
-  edits++;
-  savedEdits = edits;
-  noteSeen(record.id, record.savedAt);
-  setSaveState('saved');
+  if (stored) maybeSnapshot('Auto-save');
+  return stored;
 }
 
 let showing = Promise.resolve();
@@ -249,9 +101,11 @@ export function showingDone() {
 
 /**
  * Makes `record` the open book (one swap at a time). The book shown before
- * is saved first (when it has unsaved changes) and its file written; then
- * the new book is shown, remembered as the open one, given an "Opened"
- * version (only if changed), and its file checked.
+ * is saved first (when it has unsaved changes) and its file written when it
+ * has changes not yet in it; then the new book is shown, remembered as the
+ * open one, given an "Opened" version (only if changed), and its file
+ * checked. Resolves true when shown, false when the book before had to stay;
+ * rejects (with the book before still shown) when showing failed.
  */
 export function showBook(record, options = {}) {
   const run = showing.then(() => showBookNow(record, options), () => showBookNow(record, options));
@@ -264,8 +118,10 @@ async function showBookNow(record, { selected } = {}) {
   const old = state.book;
   if (old && old !== record && old.id !== record.id) {
     if (hasUnsavedChanges()) await saveNow();
-    const written = deskSchedule(true, old.id);
-    if (!storeReached && state.book === old) {
+    // Written only when it has changes not yet in its file: a swap must not
+    // write over a newer file with the copy this computer had.
+    const written = isDirty(old.id) ? deskSchedule(true, old.id) : Promise.resolve(true);
+    if (!reachedStore() && state.book === old) {
       // The book shown lives only in the page and the quick copy, which the
       // next book would take over: it stays open unless its file holds it.
       if ((await written) !== true || !hasFile(old.id)) {
@@ -275,37 +131,24 @@ async function showBookNow(record, { selected } = {}) {
     }
     hook('unmarkWindow', old.id);
   }
-  await whileSwapping(async () => {
-    cancelPendingSave();
-    if (old && old.id !== record.id) removeQuickCopy();
-    const first = (record.elements || []).findIndex((el) => el && el.type === 'chapter');
-    setBook(record, selected !== undefined ? selected : first >= 0 ? first : undefined);
-    edits++;
-    savedEdits = edits;
-    noteSeen(record.id, record.savedAt);
-    setSaveState('saved');
-    resetVersionClock();
-    await metaPut('open', { openIds: [record.id], currentId: record.id });
-    hook('markWindow', record.id);
-  });
-  storeReached = true;
+  try {
+    await whileSwapping(async () => {
+      cancelPendingSave();
+      const first = (record.elements || []).findIndex((el) => el && el.type === 'chapter');
+      showStoredBook(record, selected !== undefined ? selected : first >= 0 ? first : undefined);
+      if (old && old.id !== record.id) removeQuickCopy();
+      resetVersionClock();
+      await metaPut('open', { openIds: [record.id], currentId: record.id });
+      hook('markWindow', record.id);
+    });
+  } catch (err) {
+    // Showing it failed: the book before is shown again, as it was.
+    if (old && state.book === old) hook('markWindow', old.id);
+    throw err;
+  }
   snapshot('Opened', true);
   checkBookFile(record);
   return true;
-}
-
-/**
- * Keeps the open book as a version, as it is at the very moment it is
- * replaced: edits made while the version was being stored are kept in a
- * further version. Resolves false when no version could be stored.
- */
-export async function keepOpenBookAsVersion(reason) {
-  for (let tries = 0; ; tries++) {
-    const before = edits;
-    const kept = await keepVersionOf(JSON.parse(JSON.stringify(state.book)), reason);
-    if (kept == null) return false;
-    if (edits === before || tries >= 5) return true;
-  }
 }
 
 /** Loads the stored copy of the open book that another window saved, keeping this window's changes as a version. */
@@ -328,7 +171,7 @@ export async function loadNewerCopy(id, why = 'window') {
     if (state.book !== mine) return false;
     dropPendingWrites(id);
     replaceOpenBook(record);
-    seen.set(id, savedTime(stored.savedAt));
+    setSeen(id, stored.savedAt);
     infoBox('Opened the Newer Copy',
       `“${record.title || 'Untitled'}” was changed in another window after this one opened it, so Tessary opened that newer copy instead of saving over it.\n\n${HISTORY_NOTE}`);
     return true;
@@ -338,6 +181,13 @@ export async function loadNewerCopy(id, why = 'window') {
 function onOtherWindowSaved({ id, savedAt, replaced }) {
   if (!state.book || state.book.id !== id) return;
   if (replaced || savedTime(savedAt) > seenSavedAt(id)) loadNewerCopy(id, replaced ? 'replaced' : 'window');
+}
+
+// A quick copy that holds changes the store missed keeps its own time (the
+// moment it was taken), only moved past the store copy's: dating it "now"
+// would make it look newer than a file written after it.
+function quickCopyTime(quick, stored) {
+  return Math.max(savedTime(quick.savedAt), savedTime(stored && stored.savedAt) + 1);
 }
 
 /**
@@ -381,7 +231,7 @@ export async function restoreOpenBook() {
   if (!record) return null;
   if (fromQuick) {
     // The quick copy holds changes the store missed: store them now.
-    record.savedAt = Math.max(Date.now(), savedTime(stored && stored.savedAt) + 1);
+    record.savedAt = quickCopyTime(chosen, stored);
     await storeRecord(record);
   }
   return record;
@@ -398,7 +248,7 @@ async function keepQuickCopyOf(quick) {
   if (!stored || savedTime(stored.savedAt) <= savedTime(quick.quickBase)) {
     const record = completeRecord(quick, quick.id);
     if (record) {
-      record.savedAt = Math.max(Date.now(), savedTime(stored && stored.savedAt) + 1);
+      record.savedAt = quickCopyTime(quick, stored);
       await storeRecord(record);
     }
   } else {
@@ -411,7 +261,8 @@ let leavingStarted = false;
 /** Saves at once when the page is left or hidden (the quick copy first). */
 export function saveOnLeaving() {
   if (!state.book) return;
-  if (saveState === 'edited' || saveState === 'saving' || hasUnsavedChanges()) {
+  const now = getSaveState().state;
+  if (now === 'edited' || now === 'saving' || hasUnsavedChanges()) {
     writeQuickCopy(state.book, seenSavedAt(state.book.id));
     saveNow();
   }
@@ -426,7 +277,7 @@ export function startSaving(win = globalThis.window) {
   win.addEventListener('pagehide', saveOnLeaving);
   win.addEventListener('beforeunload', (event) => {
     saveOnLeaving();
-    if (saveState === 'failed') {
+    if (getSaveState().state === 'failed') {
       event.preventDefault();
       event.returnValue = '';
     }
@@ -441,15 +292,8 @@ export function startSaving(win = globalThis.window) {
 
 /** For tests: forget the page's saving state. */
 export function resetSavingForTests() {
-  cancelPendingSave();
-  saveState = 'saved';
-  saveDetail = '';
-  swapping = 0;
-  storeReached = true;
+  resetWorkingCopyForTests();
   showing = Promise.resolve();
-  edits = 0;
-  savedEdits = 0;
-  seen.clear();
   saveChain = Promise.resolve(true);
   leavingStarted = false;
 }

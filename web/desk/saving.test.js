@@ -7,9 +7,10 @@ import assert from 'node:assert/strict';
 import { existsSync, rmSync, readdirSync, mkdirSync, writeFileSync, readFileSync } from 'node:fs';
 import {
   T0, settle, advance, freshPage, endPage, bookRecord, writeBookFile, readBookFile, tempPath,
-  dialogText, closeDialogs, touchFile,
+  dialogText, closeDialogs, touchFile, restartPage,
 } from '../testing/desk-kit.js';
-import { state } from '../state.js';
+import { state, onBookChange } from '../state.js';
+import { zipOf, bombStream } from '../testing/crafted.js';
 import { persist } from '../book/seams.js';
 import {
   idbGet, idbPut, idbAll, loadStoredBook, readQuickCopy, resetStoreForTests, startStore, storeBookRecord, writeQuickCopy, CHANNEL_NAME,
@@ -17,9 +18,9 @@ import {
 import { versionsOf } from '../book/versions.js';
 import { getSaveState, showBook, saveOnLeaving, restoreOpenBook, REASON_CLOSED_TAB, REASON_TAB, SAVE_FAILED } from './saving.js';
 import {
-  deskPaths, deskOpenPath, deskSave, deskSaveNow, deskSaveAs, deskTakeOpened, checkBookFile, checkOnFocus,
-  deskOfferFile, knownStamp, REASON_FILE, dirtyBooks,
+  deskPaths, checkBookFile, checkOnFocus, deskOfferFile, knownStamp, REASON_FILE, REASON_OLDER_FILE, dirtyBooks,
 } from './files.js';
+import { deskOpenPath, deskSave, deskSaveNow, deskSaveAs, deskTakeOpened } from './file-commands.js';
 import { setDeskHooks } from './hooks.js';
 import { closeThisWindow } from './boot.js';
 
@@ -265,15 +266,20 @@ describe('the book file', () => {
     assert.equal(getSaveState().state, 'saved');
   });
 
-  test('Save writes at once with a backup copy and says so', async () => {
+  test('Save writes at once, and mentions a backup copy only when the shell made one', async () => {
     const { path } = await openFromFile();
     edit('Saved by Hand');
     assert.equal(await deskSaveNow(), true);
     assert.equal(writes().length, 1);
     assert.equal(writes()[0].headers['x-backup'], 'save');
     assert.equal((await readBookFile(path)).title, 'Saved by Hand');
-    assert.equal(document.querySelector('#toast .toast-text').textContent, 'Saved “Salt.tessary”, with a backup copy');
+    assert.equal(document.querySelector('#toast .toast-text').textContent, 'Saved “Salt.tessary”');
     assert.ok(document.querySelector('#toast .toast-action'));
+
+    fakeShell.makeBackups = true;
+    edit('Saved Again');
+    assert.equal(await deskSaveNow(), true);
+    assert.equal(document.querySelector('#toast .toast-text').textContent, 'Saved “Salt.tessary”, with a backup copy');
   });
 
   test('Save As moves the book to the chosen file, clears fileGone, and later saves go there', async () => {
@@ -530,5 +536,203 @@ describe('exports', () => {
     await deskOfferFile('Salt.pdf', new Uint8Array([4]));
     assert.deepEqual(fakeShell.callsOf('fl_pick_save')[1].args, { name: 'Salt.pdf', folder: tempPath('Exports') });
     assert.ok(readdirSync(tempPath('Exports')).length === 1);
+  });
+});
+
+describe('nothing typed is lost, no newer copy is overwritten', () => {
+  test('steady typing is stored at most 2 s after the first edit not yet stored, and reaches the file', async () => {
+    const { path, book } = await openFromFile();
+    // A key every 150 ms for 8 s: never a pause of 400 ms.
+    const stores = [];
+    let last = '';
+    for (let t = 150; t <= 8000; t += 150) {
+      last = `Typed ${t}`;
+      edit(last);
+      await advance(150, 150);
+      const stored = await storedTitle(book.id);
+      if (stored !== stores.at(-1)) stores.push(stored);
+    }
+    assert.ok(stores.length >= 4, `the working copy was stored ${stores.length} times in 8 s`);
+    const stored = await loadStoredBook(book.id);
+    const behind = 8000 - Number(stored.title.replace(/\D/g, ''));
+    assert.ok(behind <= 2100, `the working copy is ${behind} ms behind the typing`);
+    // The file follows within its own wait, even while typing goes on.
+    assert.ok(writes().length >= 1, 'the file was written while typing went on');
+    assert.match((await readBookFile(path)).title, /^Typed \d+$/);
+  });
+
+  test('the file holds exactly what was stored, with its savedAt, never edits not yet stored', async () => {
+    const { path, book } = await openFromFile();
+    edit('Stored First');
+    await advance(400);
+    const first = await loadStoredBook(book.id);
+    await advance(1900);
+    // An edit the store hasn't got when the file is written.
+    edit('Not Yet Stored');
+    await advance(100);
+    assert.equal(writes().length, 1);
+    const inFile = await readBookFile(path);
+    assert.equal(inFile.title, 'Stored First');
+    assert.equal(inFile.savedAt, first.savedAt);
+    assert.equal((await knownStamp(book.id)).savedAt, first.savedAt);
+    await advance(2400);
+    const second = await loadStoredBook(book.id);
+    assert.equal(second.title, 'Not Yet Stored');
+    const later = await readBookFile(path);
+    assert.equal(later.title, 'Not Yet Stored');
+    assert.equal(later.savedAt, second.savedAt);
+  });
+
+  test('killed between the write and the stamp: the next start takes the file as its own, shows the newest text and brings the file up to date', async () => {
+    const { path, book } = await openFromFile();
+    edit('One');
+    await advance(2400);
+    assert.equal((await readBookFile(path)).title, 'One');
+    // The next write reaches the disk, but the program dies before it hears back…
+    fakeShell.hangAfterWrite = true;
+    edit('Two');
+    await advance(2400);
+    assert.equal((await readBookFile(path)).title, 'Two');
+    // …while the author had typed on, and that reached the working copy.
+    edit('Three');
+    await advance(400);
+    assert.equal(await storedTitle(book.id), 'Three');
+
+    await restartPage();
+    fakeShell.calls = [];
+    const record = await restoreOpenBook();
+    assert.equal(record.title, 'Three');
+    await showBook(record);
+    await settle();
+    await settle();
+    assert.equal(state.book.title, 'Three', 'the newest text is shown');
+    assert.equal(dialogText(), '', 'no “Opened the Newer Copy”');
+    assert.equal((await versionsOf(book.id)).filter((v) => v.reason === REASON_FILE).length, 0);
+    assert.equal(stampOf(path), (await knownStamp(book.id)).stamp, 'the file is known as its own');
+    await advance(2400);
+    assert.equal((await readBookFile(path)).title, 'Three', 'the file catches up');
+  });
+
+  test('killed after the write with nothing typed since: no adoption and no message', async () => {
+    const { path, book } = await openFromFile();
+    fakeShell.hangAfterWrite = true;
+    edit('Written, Not Heard');
+    await advance(2400);
+    await restartPage();
+    const record = await restoreOpenBook();
+    await showBook(record);
+    await settle();
+    assert.equal(state.book.title, 'Written, Not Heard');
+    assert.equal(dialogText(), '');
+    assert.equal(stampOf(path), (await knownStamp(book.id)).stamp);
+  });
+
+  test('a quick copy taken up at start-up keeps its own time rather than “now”', async () => {
+    await showBook(bookRecord());
+    edit('Stored');
+    await advance(400);
+    state.book.title = 'Only in the Quick Copy';
+    writeQuickCopy(state.book, state.book.savedAt);
+    const quickAt = readQuickCopy().savedAt;
+    await advance(60000);
+    const record = await restoreOpenBook();
+    assert.equal(record.title, 'Only in the Quick Copy');
+    assert.ok(record.savedAt <= quickAt + 1, 'dated when it was taken (just past the store copy)');
+    assert.ok(record.savedAt < Date.now() - 50000, 'not dated now');
+  });
+
+  test('an older file this program didn’t write is kept in the history before it is written over', async () => {
+    const { path, book } = await openFromFile();
+    edit('Mine, Newer');
+    await advance(400);
+    // A copy from another computer whose clock is behind.
+    await writeBookFile(path, { ...(await readBookFile(path)), title: 'Theirs, Dated Earlier', savedAt: T0 - 5000 });
+    await advance(2000);
+    assert.equal((await readBookFile(path)).title, 'Mine, Newer');
+    assert.equal(dialogText(), '');
+    const kept = (await versionsOf(book.id)).filter((v) => v.reason === REASON_OLDER_FILE);
+    assert.deepEqual(kept.map((v) => v.title), ['Theirs, Dated Earlier']);
+  });
+
+  test('a newer file found while the book is swapped away is not written over', async () => {
+    const { path, book } = await openFromFile();
+    edit('Mine, Not Yet in the File');
+    await advance(400);
+    assert.deepEqual(dirtyBooks(), [book.id]);
+    const theirs = { ...(await readBookFile(path)), title: 'Theirs, Newer', savedAt: Date.now() + 60000 };
+    await writeBookFile(path, theirs);
+    // The check reads slowly; meanwhile another book is opened.
+    let release;
+    fakeShell.readGate = () => new Promise((resolve) => { release = resolve; });
+    const checking = checkBookFile();
+    await settle();
+    assert.ok(release, 'the check is reading');
+    fakeShell.readGate = null;
+    const swap = showBook(bookRecord({ id: 'bother001', title: 'Another Book' }));
+    await settle();
+    release();
+    await checking;
+    await swap;
+    await advance(2400);
+    assert.equal(state.book.id, 'bother001');
+    assert.equal((await readBookFile(path)).title, 'Theirs, Newer', 'their file is not overwritten');
+    assert.equal(await storedTitle(book.id), 'Theirs, Newer', 'their copy is taken');
+    const kept = (await versionsOf(book.id)).filter((v) => v.reason === REASON_FILE);
+    assert.deepEqual(kept.map((v) => v.title), ['Mine, Not Yet in the File']);
+  });
+
+  test('a swap writes the book before only when it has changes not yet in its file', async () => {
+    const { path, book } = await openFromFile();
+    edit('Written');
+    await advance(2400);
+    assert.equal(writes().length, 1);
+    await writeBookFile(path, { ...(await readBookFile(path)), title: 'Theirs', savedAt: Date.now() + 60000 });
+    await showBook(bookRecord({ id: 'bother001', title: 'Another Book' }));
+    await advance(3000);
+    assert.equal(writes().filter((w) => w.headers['x-path'] === path).length, 1, 'no write at the swap');
+    assert.equal((await readBookFile(path)).title, 'Theirs');
+    assert.equal(await storedTitle(book.id), 'Written');
+  });
+});
+
+describe('hostile files', () => {
+  test('a package that fails while it is shown leaves the open book and the page store as they were', async () => {
+    const { book } = await openFromFile();
+    const before = (await idbAll('books')).length;
+    const versionsBefore = (await versionsOf(book.id)).length;
+    const path = tempPath('Hostile.tessary');
+    await writeBookFile(path, bookRecord({ id: undefined, title: 'Hostile' }));
+    const stop = onBookChange((s) => {
+      if (s.book && s.book.title === 'Hostile') throw new RangeError('Maximum call stack size exceeded');
+    });
+    try {
+      assert.equal(await deskOpenPath(path), null);
+    } finally {
+      stop();
+    }
+    await settle();
+    assert.equal(document.querySelector('#toast .toast-text').textContent, 'Couldn’t open Hostile.tessary. It isn’t a Tessary book.');
+    assert.equal(state.book.id, book.id);
+    assert.equal(state.book.title, 'Salt and Lanterns');
+    assert.equal((await idbAll('books')).length, before);
+    assert.equal((await versionsOf(book.id)).length, versionsBefore);
+    assert.equal(deskPaths[book.id], tempPath('Salt.tessary'));
+    assert.equal(Object.keys(deskPaths).length, 1);
+  });
+
+  test('a zip bomb in place of a book file is refused without taking the page down', async () => {
+    const { path, book } = await openFromFile();
+    const bomb = tempPath('Bomb.tessary');
+    writeFileSync(bomb, zipOf([{ name: 'book.json', raw: bombStream(64 * 1024 * 1024), size: 1000, crc: 0 }]));
+    assert.equal(await deskOpenPath(bomb), null);
+    assert.equal(document.querySelector('#toast .toast-text').textContent,
+      'Couldn’t open Bomb.tessary. It isn’t a Tessary book that can be opened: the part “book.json” inside it is damaged.');
+    assert.equal(state.book.id, book.id);
+    // The book's own file replaced by one: the check leaves the book alone.
+    writeFileSync(path, readFileSync(bomb));
+    touchFile(path);
+    assert.equal(await checkBookFile(), false);
+    assert.equal(state.book.title, 'Salt and Lanterns');
+    assert.equal(dialogText(), '');
   });
 });

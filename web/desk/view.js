@@ -4,10 +4,40 @@
 import { keepBookForUndo, recordBookChange, renderAll } from '../book/seams.js';
 import { state, onBookChange } from '../state.js';
 import { mountWriting } from '../editor/screen.js';
-import { inShell } from './shell.js';
+import { inShell, invoke } from './shell.js';
 import { askText } from '../look/dialogs.js';
-import { deskOpen, deskSaveNow, deskSaveAs, deskSave, deskPaths } from './files.js';
+import { deskPaths, fileBehind } from './files.js';
+import { deskOpen, deskSaveNow, deskSaveAs, deskSave } from './file-commands.js';
 import { persist, saveNow, getSaveState, onSaveState } from './saving.js';
+import { isRestoring, onRestoring } from './boot.js';
+import { esc } from '../book/text.js';
+import { openPopupMenu } from '../look/popup-menu.js';
+
+// The book's screens and files reached from the bar (design, fonts, export,
+// a new book): given at start-up by the page's assembly, each { id, label,
+// run } or { id, label, items: [{ label, run }] } for a menu.
+let barTools = [];
+
+/** Sets the bar's tool buttons (once, at start-up). */
+export function setBarTools(tools) {
+  barTools = tools;
+}
+
+function barToolsHTML() {
+  if (!barTools.length) return '';
+  return `<div class="bar-tools">${barTools.map((tool) =>
+    `<button type="button" data-bar-tool="${esc(tool.id)}"${tool.items ? ' aria-haspopup="menu" aria-expanded="false"' : ''}>${esc(tool.label)}</button>`).join('')}</div>`;
+}
+
+function wireBarTools(root) {
+  root.querySelectorAll('[data-bar-tool]').forEach((button) => {
+    const tool = barTools.find((t) => t.id === button.dataset.barTool);
+    button.addEventListener('click', () => {
+      if (tool.items) openPopupMenu(button, tool.items);
+      else tool.run();
+    });
+  });
+}
 
 /** The title-bar status of the open book: { text, tip }. */
 export function saveStatus(book = state.book, { state: now } = getSaveState()) {
@@ -16,6 +46,8 @@ export function saveStatus(book = state.book, { state: now } = getSaveState()) {
   if (now === 'saving') return { text: 'Saving…', tip: '' };
   if (now === 'edited') return { text: 'Edited', tip: 'Tessary saves your changes in a moment.' };
   if (now === 'failed') return { text: 'Not saved', tip: getSaveState().detail };
+  // Saved to the file only once the shell answered its write.
+  if (inShell() && path && fileBehind(book.id)) return { text: 'Saving…', tip: `Writing to ${path}` };
   if (inShell() && !path) {
     return {
       text: 'Not saved to a file yet',
@@ -25,8 +57,25 @@ export function saveStatus(book = state.book, { state: now } = getSaveState()) {
   return { text: 'Saved ✓', tip: path ? `Saved in ${path}` : 'Saved in this browser' };
 }
 
+let shownTitle = null;
+
+/** The window's title: the open book's title, then the program's name. */
+export function windowTitle(book = state.book) {
+  return book ? `${String(book.title || '').trim() || 'Untitled'} — Tessary` : 'Tessary';
+}
+
+// The page's title and the native window's follow the open book (a rename too).
+function showWindowTitle() {
+  const title = windowTitle();
+  if (title === shownTitle) return;
+  shownTitle = title;
+  document.title = title;
+  if (inShell()) invoke('fl_window_title', { title }).catch(() => {});
+}
+
 /** Shows the save state in the title bar and the banner (without redrawing the rest). */
 export function renderSaveState(root = document.getElementById('app')) {
+  showWindowTitle();
   if (!root) return;
   const status = saveStatus();
   const el = root.querySelector('#save-state');
@@ -48,18 +97,25 @@ export function renderSaveState(root = document.getElementById('app')) {
 export function renderScreen(root = document.getElementById('app')) {
   if (!root) return;
   const book = state.book;
-  document.title = book ? `${book.title || 'Untitled'} — Tessary` : 'Tessary';
-  if (!book) {
+  if (!book && isRestoring()) {
+    // Still deciding which book comes back: nothing that says there is none.
+    root.innerHTML = `<main class="empty" aria-busy="true">
+      <h1>Tessary</h1>
+      <p class="loading">Loading…</p>
+    </main>`;
+  } else if (!book) {
     root.innerHTML = `<main class="empty">
       <h1>Tessary</h1>
       <p>Open a book to start.</p>
       <button type="button" class="primary" data-act="open">Open a Book…</button>
+      ${barTools.some((tool) => tool.id === 'new') ? '<button type="button" data-bar-tool="new">New Book</button>' : ''}
     </main>`;
   } else {
     root.innerHTML = `<header class="bar">
         <div class="bar-title"><span class="app-name">Tessary</span>
           <span id="save-state" class="save-state" role="status"></span></div>
         <div class="bar-actions">
+          ${barToolsHTML()}
           <button type="button" data-act="open">Open…</button>
           <button type="button" data-act="rename">Rename…</button>
           <button type="button" data-act="save-as">Save As…</button>
@@ -76,6 +132,7 @@ export function renderScreen(root = document.getElementById('app')) {
   root.querySelectorAll('[data-act]').forEach((button) => {
     button.addEventListener('click', () => ACTIONS[button.dataset.act]());
   });
+  wireBarTools(root);
   if (book) mountWriting(root.querySelector('#writing'));
   renderSaveState(root);
 }
@@ -109,3 +166,6 @@ onBookChange(() => {
   if (!state.book || !writing) renderScreen();
 });
 onSaveState(() => renderSaveState());
+onRestoring(() => {
+  if (!state.book) renderScreen();
+});

@@ -7,15 +7,19 @@ import { test, beforeEach, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { settle, advance, freshPage, endPage, bookRecord, writeBookFile, tempPath, closeDialogs } from '../testing/desk-kit.js';
 import { state } from '../state.js';
-import { persist } from '../book/seams.js';
-import { loadStoredBook } from '../book/store.js';
+import { persist, setSeams } from '../book/seams.js';
+import { SCREEN_SEAMS } from '../editor/screen.js';
+import { loadStoredBook, storeBookRecord, idbPut } from '../book/store.js';
 import { renderScreen, saveStatus } from './view.js';
 import { showBook, setSaveState, getSaveState } from './saving.js';
-import { deskOpenPath } from './files.js';
+import { deskOpenPath } from './file-commands.js';
 import { setDeskHooks } from './hooks.js';
+import { startDesk } from './boot.js';
 
 beforeEach(async () => {
   await freshPage();
+  // Renaming redraws the writing screen, as in the page.
+  setSeams(SCREEN_SEAMS);
   document.body.innerHTML = '<div id="app"></div>';
 });
 afterEach(() => {
@@ -102,4 +106,39 @@ test('the library index and window marks are told through their seams', async ()
   persist();
   await advance(400);
   assert.equal((await loadStoredBook('bsecond01')).title, 'Still Saved');
+});
+
+test('“Saved ✓” shows only once the file write has answered', async () => {
+  const path = tempPath('Slow.tessary');
+  await writeBookFile(path, bookRecord({ id: undefined, title: 'Slow' }));
+  await deskOpenPath(path);
+  await settle();
+  let release = null;
+  fakeShell.writeGate = () => new Promise((resolve) => { release = resolve; });
+  state.book.title = 'Slow, Edited';
+  persist();
+  await advance(400);
+  assert.equal(getSaveState().state, 'saved', 'the working copy is stored');
+  assert.equal(status().textContent, 'Saving…', 'but the file is not written yet');
+  await advance(2000);
+  assert.ok(release, 'the write was sent');
+  assert.equal(status().textContent, 'Saving…');
+  release();
+  await settle();
+  assert.equal(status().textContent, 'Saved ✓');
+  assert.equal(status().title, `Saved in ${path}`);
+});
+
+test('at start-up a neutral loading state shows until the book that was open is back', async () => {
+  await storeBookRecord(bookRecord({ title: 'Back Again' }));
+  await idbPut('meta', { openIds: ['bsalt0001'], currentId: 'bsalt0001' }, 'open');
+  renderScreen();
+  const starting = startDesk();
+  const app = document.getElementById('app');
+  assert.doesNotMatch(app.textContent, /Open a book to start/);
+  assert.match(app.textContent, /Loading…/);
+  assert.equal(app.querySelector('[data-act="open"]'), null);
+  await starting;
+  await settle();
+  assert.equal(document.getElementById('book-title').textContent, 'Back Again');
 });

@@ -38,13 +38,41 @@ export async function advance(ms, step = 100) {
   await settle();
 }
 
+// The fake IndexedDB of the page now (it outlives a restart).
+let currentFactory = null;
+
 /** Fresh everything, with fake timers from T0. */
 export async function freshPage({ now = T0 } = {}) {
   mock.timers.reset();
   fakeShell.reset();
   globalThis.localStorage.clear();
   document.body.innerHTML = '';
-  await resetStoreForTests(new IDBFactory());
+  currentFactory = new IDBFactory();
+  await resetStoreForTests(currentFactory);
+  resetSavingForTests();
+  resetFilesForTests();
+  resetVersionsForTests(now);
+  resetDeskHooks();
+  resetOpenSeams();
+  setBook(null);
+  mock.timers.enable({ apis: ['setTimeout', 'setInterval', 'Date'], now });
+  setSeams(BOOK_STATE_SEAMS);
+  wireSaving();
+  await startStore();
+  startSaving();
+  await loadDeskPaths();
+}
+
+/**
+ * The page starts again after it was killed: the page store, local storage
+ * and the files stay; everything the page held in memory is gone (work that
+ * was still running never finishes). The clock goes on from `now`.
+ */
+export async function restartPage({ now = Date.now() } = {}) {
+  const factory = currentFactory;
+  mock.timers.reset();
+  document.body.innerHTML = '';
+  await resetStoreForTests(factory);
   resetSavingForTests();
   resetFilesForTests();
   resetVersionsForTests(now);

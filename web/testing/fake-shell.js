@@ -27,6 +27,15 @@ export const fakeShell = {
   closeReady: 0,
   /** When set, every fl_write waits for the promise this returns before writing. */
   writeGate: null,
+  /** When true, a write asking for a backup copy of a book file answers with one (none is made). */
+  makeBackups: false,
+  /**
+   * When true, the next fl_write writes the file and then never answers (the
+   * program was killed before the page heard back).
+   */
+  hangAfterWrite: false,
+  /** When set, every fl_read waits for the promise this returns before reading. */
+  readGate: null,
   /** fl_write calls running now, and the most at once. */
   writesInFlight: 0,
   maxWritesInFlight: 0,
@@ -46,6 +55,9 @@ export const fakeShell = {
     this.failures = new Map();
     this.closeReady = 0;
     this.writeGate = null;
+    this.readGate = null;
+    this.makeBackups = false;
+    this.hangAfterWrite = false;
     this.writesInFlight = 0;
     this.maxWritesInFlight = 0;
     return this.dir;
@@ -101,12 +113,17 @@ function safeWrite(bytes, headers) {
   const temp = join(dirname(path), `.${path.split('/').pop()}.saving`);
   writeFileSync(temp, bytes);
   renameSync(temp, path);
-  return { backup: null, trashed: 0, stamp: stampOf(path) };
+  const wanted = ['save', 'close', 'auto'].includes(headers['x-backup']) && /\.tessary$/i.test(path);
+  const backup = fakeShell.makeBackups && wanted
+    ? join(dirname(path), 'Tessary Backups', path.split('/').pop().replace(/\.tessary$/i, ''), 'copy.tessary')
+    : null;
+  return { backup, trashed: 0, stamp: stampOf(path) };
 }
 
 async function run(name, args, headers) {
   switch (name) {
     case 'fl_read':
+      if (fakeShell.readGate) await fakeShell.readGate(args.path);
       try {
         return new Uint8Array(readFileSync(args.path));
       } catch (err) {
@@ -122,7 +139,12 @@ async function run(name, args, headers) {
       fakeShell.maxWritesInFlight = Math.max(fakeShell.maxWritesInFlight, fakeShell.writesInFlight);
       try {
         if (fakeShell.writeGate) await fakeShell.writeGate();
-        return safeWrite(args, headers);
+        const answer = safeWrite(args, headers);
+        if (fakeShell.hangAfterWrite) {
+          fakeShell.hangAfterWrite = false;
+          return new Promise(() => {});
+        }
+        return answer;
       } finally {
         fakeShell.writesInFlight--;
       }
