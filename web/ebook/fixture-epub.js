@@ -5,6 +5,18 @@
 import JSZip from '../vendor/jszip.js';
 import { fixtureBook } from '../render/fixture-book.js';
 import { bilevelPNG, dataURL } from '../book/png.js';
+import { PLATFORM_ORDER } from '../book/types.js';
+
+/**
+ * Every EPUB an author can make of a book, as [name, store, preferences]:
+ * each store's, the generic one as EPUB 2 too, and Kindle's at the smaller
+ * picture size.
+ */
+export const EBOOK_EDITIONS = Object.freeze([
+  ...PLATFORM_ORDER.map((store) => [store, store, {}]),
+  ['generic-epub2', 'generic', { genericFormat: 'epub2' }],
+  ['kindle-small', 'kindle', { kindleImages: 'small' }],
+]);
 
 /** A small opaque PNG (black and white stripes) as a data URL. */
 export function stripesPNG(width = 24, height = 36) {
