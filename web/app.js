@@ -4,13 +4,17 @@
 // its own fonts, and a package font could take an installed font's id);
 // the library's entries are read; the desk restores the book that was
 // open and takes the files the program was started with; a first start
-// with nothing in the library shows the sample book.
+// with nothing in the library shows the sample book, and a start without
+// a book to show shows the library. Books the index lost are found again.
 import { assemble } from './assemble.js';
 import { renderScreen } from './desk/view.js';
 import { startDesk } from './desk/boot.js';
 import { startFonts } from './fonts/user-fonts.js';
-import { loadIndex } from './library/index.js';
+import { loadIndex, recoverLostBooks, recoveredText } from './library/index.js';
 import { showFirstBook } from './library/new-book.js';
+import { openHome } from './library/home.js';
+import { state } from './state.js';
+import { toast } from './look/toast.js';
 
 assemble();
 renderScreen();
@@ -21,4 +25,13 @@ Promise.resolve()
   .then(step(() => startFonts()))
   .then(step(() => loadIndex()))
   .then(step(() => startDesk()))
-  .then(step(() => showFirstBook()));
+  .then(step(() => showFirstBook()))
+  .then(step(() => {
+    // Without a book to show again, the window shows the library.
+    if (!state.book) openHome();
+  }))
+  .then(step(() => new Promise((resolve) => setTimeout(resolve, 1200))))
+  .then(step(async () => {
+    const found = await recoverLostBooks();
+    if (found) toast(recoveredText(found));
+  }));

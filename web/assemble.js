@@ -12,6 +12,7 @@ import { deskOfferFile } from './desk/files.js';
 import { setBarTools } from './desk/view.js';
 import { libraryBooks, noteStoredBook, touchIndex } from './library/index.js';
 import { startNewBook } from './library/new-book.js';
+import { openHome } from './library/home.js';
 import { PACKAGE_FONT_SEAMS, packageFontLookup } from './fonts/user-fonts.js';
 import { openFontChooser } from './fonts/font-list.js';
 import { openAddFont } from './fonts/add-font.js';
@@ -72,6 +73,7 @@ export const WAITING = Object.freeze({
 /** The buttons of the writing screen's bar, until the menus take them over. */
 function barTools() {
   return [
+    { id: 'library', label: 'Library', run: () => openHome() },
     { id: 'new', label: 'New Book', run: () => startNewBook() },
     { id: 'design', label: 'Design', run: () => openGallery() },
     {

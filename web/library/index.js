@@ -218,7 +218,12 @@ export function touchIndex(book = currentBook(), now = Date.now()) {
   if (!book || !book.id) return null;
   const old = entries.find((e) => e.id === book.id) || null;
   const next = entryFromBook(book, old);
-  if (old && !old.deleted && !entryChanged(old, next, now)) return null;
+  if (old && !old.deleted && !entryChanged(old, next, now)) {
+    // Not worth a write yet, but this window shows the current count; the
+    // stored time stays, so the next write still comes within a minute.
+    entries = entries.map((e) => (e === old ? { ...next, savedAt: old.savedAt } : e));
+    return null;
+  }
   return putEntry(next);
 }
 

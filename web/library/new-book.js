@@ -1,6 +1,8 @@
 // New books: a blank book, and the sample book that greets a first start.
 // Each is stored in the library and opened for writing.
-import { blankBook, ensureBookId } from '../book/record.js';
+import { blankBook, copyrightLine, ensureBookId } from '../book/record.js';
+import { TERM_DEFAULTS } from '../book/languages.js';
+import { esc } from '../book/text.js';
 import { sampleBook } from '../book/sample.js';
 import { ensureDefaults } from '../book/defaults.js';
 import { state } from '../state.js';
@@ -21,9 +23,21 @@ export async function openNewBook(record) {
   return record;
 }
 
-/** "New Book": a blank book, opened for writing. */
-export function startNewBook() {
-  return openNewBook(blankBook());
+/**
+ * "New Book": a blank book, opened for writing. `fields` may give it an
+ * author and a language; its copyright page then names that author in the
+ * book's language.
+ */
+export function startNewBook({ author, language } = {}) {
+  const book = blankBook();
+  if (language && TERM_DEFAULTS[language]) book.language = language;
+  if (author) {
+    book.author = author;
+    const copyright = book.elements.find((el) => el.type === 'copyright');
+    const rights = (TERM_DEFAULTS[book.language] || TERM_DEFAULTS.en).rights;
+    if (copyright) copyright.html = `<p>${esc(copyrightLine(author))}</p><p>${esc(rights)}</p>`;
+  }
+  return openNewBook(book);
 }
 
 /**

@@ -1,0 +1,135 @@
+// The library screen in the page as the author sees it: a library of
+// generated books, the side tree, search, filters and sorts, a new book
+// that comes back as a tile with its words, and removing with Undo.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync, mkdirSync } from 'node:fs';
+import { openWritingScreen } from './harness.js';
+
+let session;
+let page;
+
+before(async () => {
+  session = await openWritingScreen();
+  page = session.page;
+  // 300 books: four authors, three series, two languages, some paperbacks.
+  await page.evaluate(async () => {
+    const { storeBookRecord } = await import('/book/store.js');
+    const { noteStoredBook, loadIndex } = await import('/library/index.js');
+    const authors = ['Ann Lee', 'Bo Marsh', 'Cara Voss', 'Dev Oyelaran'];
+    const series = ['Harbour Bakes', 'Night Ferry', 'Salt Road'];
+    for (let i = 0; i < 300; i++) {
+      const book = {
+        id: `gen${i}`, title: `Book ${i} of the Tide`, author: authors[i % 4], language: i % 10 === 3 ? 'de' : 'en',
+        seriesName: i % 5 === 0 ? series[i % 3] : '', seriesNumber: i % 5 === 0 ? String(1 + (i % 7)) : '',
+        editionLabel: i % 11 === 0 ? 'Paperback' : '', savedAt: 1_700_000_000_000 + i * 60_000,
+        elements: [{ id: `c${i}`, type: 'chapter', title: 'One', html: `<p>${'word '.repeat(10 + i)}</p>` }],
+      };
+      await storeBookRecord(book);
+      await noteStoredBook(book);
+    }
+    await loadIndex();
+  });
+  await page.click('[data-bar-tool="library"]');
+  await page.waitForSelector('#library .lib-tile');
+});
+
+after(async () => {
+  await session?.close();
+});
+
+// Screenshots to look at, when asked for with SHOTS_DIR.
+async function shot(name) {
+  const dir = process.env.SHOTS_DIR;
+  if (!dir) return;
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(`${dir}/${name}.png`, await page.screenshot());
+}
+
+const tileTitles = () => page.$$eval('#library .lib-open .lib-title', (els) => els.map((e) => e.textContent.trim()));
+
+test('the side tree lists authors with their counts, and an author with two languages gets language nodes', async () => {
+  const nodes = () => page.$$eval('#library .lib-node', (els) => els.map((e) => `${e.querySelector('.lib-node-label').textContent} ${e.querySelector('.lib-count').textContent}`));
+  const tree = await nodes();
+  // The 300 books and the sample book a first start puts in the library.
+  assert.equal(tree[0], 'All Books 301');
+  assert.ok(tree.includes('Ann Lee 75'), tree.join(' | '));
+  // Dev Oyelaran writes books 3, 7, 11…: those with i % 10 === 3 are German.
+  await page.click('#library .lib-node:has-text("Dev Oyelaran")');
+  const under = await nodes();
+  const at = under.indexOf('Dev Oyelaran 75');
+  assert.deepEqual(under.slice(at + 4, at + 10), ['English 60', 'Ebook edition 54', 'Print edition 6', 'German 15', 'Ebook edition 14', 'Print edition 1']);
+  const crumbs = await page.textContent('#library .lib-crumbs');
+  assert.match(crumbs, /Library.*Dev Oyelaran/);
+  await page.click('#library .lib-crumbs button');
+});
+
+test('a search for a word only in a series name finds its books; a filter and a sort narrow and order them', async () => {
+  await page.fill('#library .lib-search', 'ferry');
+  const found = await tileTitles();
+  assert.equal(found.length, 20, found.join(', '));
+  await page.fill('#library .lib-search', '');
+  await page.selectOption('#library [data-filter="kind"]', 'print');
+  const print = await tileTitles();
+  assert.equal(print.length, 28); // 0, 11, 22 … 297
+  await page.selectOption('#library .lib-sort', 'recent');
+  assert.equal((await tileTitles())[0], 'Book 297 of the Tide');
+  await page.selectOption('#library [data-filter="kind"]', '');
+  await page.fill('#library .lib-search', 'nothing like this');
+  assert.equal(await page.textContent('#library .lib-empty'), 'No books match “nothing like this”.');
+  await page.fill('#library .lib-search', '');
+  await shot('library-grid');
+  await page.selectOption('#library .lib-sort', 'shelves');
+  await shot('library-shelves');
+  await page.click('#library .lib-view');
+  await shot('library-details');
+  await page.click('#library [data-sort="title"]');
+  await page.click('#library .lib-view');
+  await page.selectOption('#library .lib-sort', 'authors');
+});
+
+test('a new book from the library comes back as a tile with its words', async () => {
+  await page.click('#library .lib-new-menu');
+  await page.click('.popup-menu button:has-text("New Book")');
+  await page.waitForSelector('#library', { state: 'detached' });
+  await page.waitForFunction(async () => (await import('/state.js')).state.book?.title === 'Untitled');
+  await page.click('.editor[contenteditable="true"]');
+  await page.keyboard.type('The lighthouse keeper counted seven boats tonight');
+  const words = await page.evaluate(async () => {
+    const { bookWords } = await import('/library/index.js');
+    return bookWords((await import('/state.js')).state.book);
+  });
+  // The copyright page counts too; the typed sentence is seven words of it.
+  const before = await page.evaluate(async () => {
+    const { bookWords } = await import('/library/index.js');
+    const book = structuredClone((await import('/state.js')).state.book);
+    for (const el of book.elements) if (el.type === 'chapter') el.html = '';
+    return bookWords(book);
+  });
+  assert.equal(words - before, 7);
+  // Saving stores the book and refreshes its entry.
+  await page.waitForFunction(() => document.getElementById('save-state')?.dataset.state === 'saved', null, { timeout: 10000 });
+  await page.click('[data-bar-tool="library"]');
+  await page.selectOption('#library .lib-sort', 'recent');
+  await page.waitForFunction((n) => document.querySelector('#library .lib-open .lib-meta')?.textContent.includes(`${n} words`), words, { timeout: 10000 });
+  const first = await page.$eval('#library .lib-open', (el) => el.textContent.replace(/\s+/g, ' '));
+  assert.match(first, /Untitled/);
+  assert.match(first, /Opened/);
+});
+
+test('removing a book asks first, and Ctrl+Z puts it back', async () => {
+  await page.fill('#library .lib-search', 'Book 42 of');
+  await page.click('#library .lib-more[data-menu="gen42"]', { force: true });
+  await page.click('.popup-menu button:has-text("Remove from Library…")');
+  const question = await page.textContent('.dialog');
+  assert.match(question, /Remove “Book 42 of the Tide” from Tessary’s Library\? It isn’t saved to a file yet/);
+  await page.click('.dialog button:has-text("Delete")');
+  await page.waitForFunction(() => !document.querySelector('#library [data-book="gen42"]'));
+  assert.match(await page.textContent('#toast'), /Removed “Book 42 of the Tide”/);
+  await page.click('#library .lib-title-row');
+  await page.keyboard.press('Control+z');
+  await page.waitForSelector('#library [data-book="gen42"]');
+  const stored = await page.evaluate(async () => (await import('/book/store.js')).loadStoredBook('gen42').then((b) => b && b.title));
+  assert.equal(stored, 'Book 42 of the Tide');
+  assert.deepEqual(session.errors, []);
+});

@@ -1,0 +1,235 @@
+// What the library screen lists, as plain data: the selection in the side
+// tree, the tree itself, the books a search and the filters keep, their
+// order and grouping, and the texts shown with them. The screen
+// (home.js) draws what these return.
+import { LANGUAGES } from '../book/languages.js';
+import { editionKind } from './editions.js';
+import { seriesNameKey, seriesOf, bySeriesOrder } from './series.js';
+
+export const SERIES_NUM_COLORS = Object.freeze(['#2f8f6b', '#2f6db5', '#7c3aed', '#c2410c', '#be185d', '#0e7490', '#a16207', '#b91c1c', '#4d7c0f', '#475569']);
+
+export const DETAIL_COLS = Object.freeze([
+  ['title', 'Title'], ['series', 'Series'], ['author', 'Author'], ['status', 'Status'],
+  ['released', 'Publication Date'], ['price', 'Price'], ['stores', 'Store Links'], ['changed', 'Last Changed'],
+]);
+
+export const SORTS = Object.freeze([['authors', 'By author'], ['shelves', 'By series'], ['recent', 'Recently edited'], ['title', 'Title']]);
+export const STATUS_NAMES = Object.freeze({ draft: 'Draft', preorder: 'Pre-order', published: 'Published' });
+
+/** The whole library: no author, series, language or kind chosen. */
+export const ALL = Object.freeze({ pid: 'all', series: null, lang: null, kind: null });
+
+/**
+ * The author key of an entry. Until author profiles exist, books by the same
+ * name (trimmed, any case) belong to one author; "none" for books without one.
+ */
+export function authorKey(e) {
+  const name = String(e.author || '').trim().toLowerCase();
+  return name ? `a:${name}` : 'none';
+}
+
+const lang = (e) => String(e.language || 'en');
+const languageName = (code) => LANGUAGES[code.split('-')[0]] || code;
+
+/** Whether an entry is in the side tree's selection. */
+export function inSelection(e, sel) {
+  if (sel.pid !== 'all' && authorKey(e) !== sel.pid) return false;
+  if (sel.series && seriesNameKey(e.seriesName) !== seriesNameKey(sel.series)) return false;
+  if (sel.lang && lang(e) !== sel.lang) return false;
+  if (sel.kind && editionKind(e) !== sel.kind) return false;
+  return true;
+}
+
+const countBy = (list, keyOf) => {
+  const map = new Map();
+  for (const e of list) map.set(keyOf(e), (map.get(keyOf(e)) || 0) + 1);
+  return map;
+};
+
+function languageNodes(books, base) {
+  const counts = [...countBy(books, lang)].sort((a, b) => b[1] - a[1] || languageName(a[0]).localeCompare(languageName(b[0])));
+  return counts.map(([code, count]) => {
+    const inLang = books.filter((e) => lang(e) === code);
+    return { key: `${base.key}/l:${code}`, label: languageName(code), count, sel: { ...base.sel, lang: code }, children: kindNodes(inLang, { key: `${base.key}/l:${code}`, sel: { ...base.sel, lang: code } }) };
+  });
+}
+
+function kindNodes(books, base) {
+  const kinds = countBy(books, editionKind);
+  if (kinds.size < 2) return [];
+  return ['ebook', 'print'].map((kind) => ({
+    key: `${base.key}/k:${kind}`, label: kind === 'ebook' ? 'Ebook edition' : 'Print edition', count: kinds.get(kind), sel: { ...base.sel, kind }, children: [],
+  }));
+}
+
+/**
+ * The side tree: "All Books", then one node per author with their series
+ * and, when they write in two or more languages, their languages (else the
+ * edition kinds directly), then "No author set". Each node: { key, label,
+ * count, sel, children, heading? }.
+ */
+export function libraryTree(list) {
+  const nodes = [{ key: 'all', label: 'All Books', count: list.length, sel: ALL, children: [] }];
+  const authors = new Map();
+  for (const e of list) {
+    const key = authorKey(e);
+    if (!authors.has(key)) authors.set(key, { name: String(e.author || '').trim(), books: [] });
+    authors.get(key).books.push(e);
+  }
+  const named = [...authors].filter(([key]) => key !== 'none').sort((a, b) => a[1].name.localeCompare(b[1].name));
+  const none = authors.get('none');
+  const authorNode = (key, name, books, allLabel) => {
+    const sel = { ...ALL, pid: key };
+    const children = seriesOf(books).map(([series, members]) => ({
+      key: `${key}/s:${seriesNameKey(series)}`, label: series, count: members.length, sel: { ...sel, series }, children: [],
+    }));
+    const languages = new Set(books.map(lang));
+    if (languages.size >= 2) {
+      children.push({ key: `${key}/all`, label: allLabel, heading: true, children: [] });
+      children.push(...languageNodes(books, { key, sel }));
+    } else {
+      children.push(...kindNodes(books, { key, sel }));
+    }
+    return { key, label: name, count: books.length, sel, children };
+  };
+  if (named.length) nodes.push({ key: 'authors-heading', label: 'Authors and Their Series', heading: true, children: [] });
+  for (const [key, { name, books }] of named) nodes.push(authorNode(key, name, books, 'All their books'));
+  if (none) nodes.push(authorNode('none', 'No author set', none.books, 'All these books'));
+  return nodes;
+}
+
+/** The books a search and the filters keep, from those in the selection. */
+export function listedBooks(list, { sel = ALL, search = '', filters = {} } = {}) {
+  const q = search.trim().toLowerCase();
+  return list.filter((e) => inSelection(e, sel)
+    && (!q || [e.title, e.author, e.seriesName].some((t) => String(t || '').toLowerCase().includes(q)))
+    && (!filters.lang || lang(e) === filters.lang)
+    && (!filters.status || (e.pubStatus || 'draft') === filters.status)
+    && (!filters.kind || editionKind(e) === filters.kind));
+}
+
+const bySeries = (a, b) => {
+  const sa = seriesNameKey(a.seriesName);
+  const sb = seriesNameKey(b.seriesName);
+  if (!sa !== !sb) return sa ? -1 : 1;
+  return sa.localeCompare(sb) || bySeriesOrder(a, b);
+};
+
+/** Sorts the listed books: by title, by series then number, or newest first. */
+export function sortBooks(list, sort) {
+  const out = [...list];
+  if (sort === 'title') out.sort((a, b) => String(a.title).localeCompare(String(b.title)));
+  else if (sort === 'recent') out.sort((a, b) => (Number(b.savedAt) || 0) - (Number(a.savedAt) || 0));
+  else out.sort(bySeries);
+  return out;
+}
+
+const STATUS_ORDER = { published: 0, preorder: 1, draft: 2 };
+
+/** The value the details table sorts a column by. */
+export function detailSortValue(e, key) {
+  switch (key) {
+    case 'title': return String(e.title || '').toLowerCase();
+    case 'series': return seriesNameKey(e.seriesName)
+      ? `${seriesNameKey(e.seriesName)} ${String(Math.trunc(parseFloat(e.seriesNumber) || 0)).padStart(6, '0')}` : '~';
+    case 'author': return String(e.author || '').trim().toLowerCase() || '~';
+    case 'status': return STATUS_ORDER[e.pubStatus || 'draft'] ?? 2;
+    case 'released': return e.releaseDate || '~';
+    case 'price': {
+      const price = parseFloat(e.ebookPrice) || parseFloat(e.printPrice);
+      return Number.isFinite(price) ? price : null;
+    }
+    case 'stores': return -Object.keys(e.storeIds || {}).length;
+    case 'changed': return -(Number(e.savedAt) || 0);
+    default: return '';
+  }
+}
+
+/**
+ * Sorts for the details table; `dir` -1 reverses. Books without a value
+ * (price, series, date) stay last in both directions.
+ */
+export function sortDetails(list, key, dir = 1) {
+  const missing = (v) => v === null || v === '~';
+  return [...list].sort((a, b) => {
+    const va = detailSortValue(a, key);
+    const vb = detailSortValue(b, key);
+    if (missing(va) !== missing(vb)) return missing(va) ? 1 : -1;
+    if (missing(va)) return 0;
+    const order = typeof va === 'number' ? va - vb : String(va).localeCompare(String(vb));
+    return order * dir;
+  });
+}
+
+/** "<n> books · <n> series · <n> words", parts with zero left out. */
+export function countsLine(list) {
+  const series = seriesOf(list).length;
+  const words = list.reduce((n, e) => n + (Number(e.words) || 0), 0);
+  const part = (n, one, many) => (n ? `${n.toLocaleString('en-US')} ${n === 1 ? one : many}` : '');
+  return [part(list.length, 'book', 'books'), part(series, 'series', 'series'), part(words, 'word', 'words')].filter(Boolean).join(' · ');
+}
+
+/** The heading over the books: the series, the author or "All Books", with the language, kind and filters. */
+export function listHeading(list, sel, filters = {}) {
+  const parts = [];
+  if (sel.series) parts.push(sel.series);
+  else if (sel.pid === 'all') parts.push('All Books');
+  else if (sel.pid === 'none') parts.push('No author set');
+  else parts.push(list.find((e) => authorKey(e) === sel.pid)?.author.trim() || 'All Books');
+  if (sel.lang) parts.push(languageName(sel.lang));
+  if (sel.kind) parts.push(sel.kind === 'print' ? 'Print edition' : 'Ebook edition');
+  if (filters.lang && filters.lang !== sel.lang) parts.push(languageName(filters.lang));
+  if (filters.status) parts.push(STATUS_NAMES[filters.status]);
+  if (filters.kind) parts.push(filters.kind === 'print' ? 'Print' : 'Ebook');
+  return parts.join(' · ');
+}
+
+/**
+ * How the books are laid out: { kind: 'details' | 'authors' | 'shelves' |
+ * 'grid', groups: [{ title, books, series? }] }.
+ */
+export function layoutOf(books, { sort = 'authors', sel = ALL, view = 'grid' } = {}) {
+  if (view === 'details') return { kind: 'details', groups: [{ title: '', books }] };
+  if (sort === 'authors' && !sel.series && books.length) {
+    const groups = new Map();
+    for (const e of books) {
+      const key = authorKey(e);
+      if (!groups.has(key)) groups.set(key, { key, title: key === 'none' ? 'No author set' : String(e.author).trim(), books: [] });
+      groups.get(key).books.push(e);
+    }
+    const list = [...groups.values()].sort((a, b) => (a.key === 'none') - (b.key === 'none') || a.title.localeCompare(b.title));
+    return { kind: 'authors', groups: list };
+  }
+  if (sort === 'shelves' && !sel.series && books.some((e) => seriesNameKey(e.seriesName))) {
+    const shelves = seriesOf(books).map(([name, members]) => ({ title: name, series: name, books: members }));
+    const rest = books.filter((e) => !seriesNameKey(e.seriesName));
+    shelves.push({ title: 'Not in a series', books: rest, newTile: true });
+    return { kind: 'shelves', groups: shelves };
+  }
+  return { kind: 'grid', groups: [{ title: '', books, newTile: true }] };
+}
+
+/** "Yesterday", "3 days ago", "12 Mar 2026": when a book was last edited. */
+export function whenEdited(savedAt, now = Date.now()) {
+  const t = Number(savedAt) || 0;
+  if (!t) return '';
+  const day = (x) => new Date(x).toDateString();
+  if (day(t) === day(now)) return 'Today';
+  if (day(t) === day(now - 86400000)) return 'Yesterday';
+  const days = Math.floor((now - t) / 86400000);
+  if (days < 7 && days > 0) return `${days} days ago`;
+  return new Date(t).toLocaleDateString('en-GB', { day: 'numeric', month: 'short', year: 'numeric' });
+}
+
+/** The badge colour of a series number. */
+export function seriesColor(number) {
+  const n = Math.max(1, Math.round(parseFloat(number) || 1));
+  return SERIES_NUM_COLORS[(n - 1) % 10];
+}
+
+/** A colour for an author's generated covers, always the same for the same name. */
+export function authorColor(name) {
+  let h = 0;
+  for (const ch of String(name || '')) h = (h * 31 + ch.codePointAt(0)) >>> 0;
+  return SERIES_NUM_COLORS[h % SERIES_NUM_COLORS.length];
+}

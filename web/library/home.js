@@ -1,0 +1,488 @@
+// The library screen: the side tree of authors and their series, the
+// search, filters and sorts, the books as cover tiles (flat, by author or on
+// series shelves) or as a table, the tile and series menus and the
+// selection mode. Until books have windows of their own, it is drawn over
+// the writing screen, and opening a book shows it there.
+import { esc } from '../book/text.js';
+import { LANGUAGES } from '../book/languages.js';
+import { loadStoredBook, localGet, localSet } from '../book/store.js';
+import { state } from '../state.js';
+import { toast } from '../look/toast.js';
+import { askText } from '../look/dialogs.js';
+import { openPopupMenu } from '../look/popup-menu.js';
+import { completeRecord } from '../desk/working-copy.js';
+import { showBook } from '../desk/saving.js';
+import { deskPaths } from '../desk/files.js';
+import { changeEntry, libraryBooks, onIndexChange } from './index.js';
+import { putInSeries, seriesNameKey } from './series.js';
+import { removeBooks, undoRemoval } from './remove.js';
+import { startNewBook } from './new-book.js';
+import {
+  ALL, DETAIL_COLS, SORTS, STATUS_NAMES, authorColor, authorKey, countsLine, layoutOf, libraryTree, listHeading,
+  listedBooks, seriesColor, sortBooks, sortDetails, whenEdited,
+} from './home-model.js';
+
+const VIEW_KEY = 'tessary-lib-view';
+const FILTERS_KEY = 'tessary-home-filters';
+const SORT_KEY = 'tessary-home-sort2';
+const FOLDED_KEY = 'tessary-library-folded';
+const SIZES = { s: 'Small covers', m: 'Medium covers', l: 'Large covers', xl: 'Extra large covers' };
+
+const readJSON = (key, fallback) => {
+  try {
+    const value = JSON.parse(localGet(key) || 'null');
+    return value && typeof value === 'object' ? value : fallback;
+  } catch {
+    return fallback;
+  }
+};
+
+const home = {
+  root: null,
+  sel: ALL,
+  search: '',
+  choosing: null, // ids in the order tapped, while the selection mode is on
+};
+
+function settings() {
+  const view = { view: 'grid', size: 'm', sort: '', dir: 1, ...readJSON(VIEW_KEY, {}) };
+  const filters = readJSON(FILTERS_KEY, {});
+  const sort = SORTS.some(([k]) => k === localGet(SORT_KEY)) ? localGet(SORT_KEY) : 'authors';
+  return { view, filters, sort };
+}
+
+/** Whether the library is showing. */
+export function homeShown() {
+  return Boolean(home.root?.isConnected);
+}
+
+/** Opens the library screen over the page and puts the caret in its search. */
+export function openHome() {
+  const doc = globalThis.document;
+  if (!homeShown()) {
+    home.root = doc.createElement('section');
+    home.root.id = 'library';
+    home.root.className = 'library';
+    home.root.setAttribute('aria-label', 'Library');
+    doc.body.append(home.root);
+    doc.addEventListener('keydown', onKey, true);
+  }
+  renderHome();
+  home.root.querySelector('.lib-search')?.focus();
+}
+
+/** Closes the library (only over an open book). */
+export function closeHome() {
+  if (!homeShown()) return;
+  home.root.remove();
+  home.root = null;
+  home.choosing = null;
+  globalThis.document.removeEventListener('keydown', onKey, true);
+}
+
+function onKey(e) {
+  if (!homeShown() || globalThis.document.querySelector('.dialog-shade, .popup-menu')) return;
+  if (e.key === 'Escape') {
+    if (home.choosing) {
+      home.choosing = null;
+      renderHome();
+    } else if (state.book) {
+      closeHome();
+    } else {
+      return;
+    }
+    e.preventDefault();
+    e.stopPropagation();
+  } else if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'z' && !e.target.closest?.('input, textarea')) {
+    e.preventDefault();
+    undoRemoval();
+  }
+}
+
+onIndexChange(() => {
+  if (homeShown()) renderHome();
+});
+
+/** Opens a library book for writing: it becomes the open book and the library closes. */
+export async function openLibraryBook(id) {
+  if (state.book && state.book.id === id) {
+    closeHome();
+    return true;
+  }
+  let record = null;
+  try {
+    record = completeRecord(await loadStoredBook(id), id);
+  } catch {
+    record = null;
+  }
+  if (!record) {
+    toast('That book couldn’t be read from the Library.');
+    return false;
+  }
+  await showBook(record);
+  if (state.book && state.book.id === id) closeHome();
+  return true;
+}
+
+// ——— Drawing ———
+
+const languageOptions = (list) => [...new Set(list.map((e) => e.language || 'en'))]
+  .sort((a, b) => (LANGUAGES[a] || a).localeCompare(LANGUAGES[b] || b));
+
+const option = (value, label, current) => `<option value="${esc(value)}"${value === (current || '') ? ' selected' : ''}>${esc(label)}</option>`;
+
+function treeHTML(nodes, folded, depth = 0) {
+  return nodes.map((node) => {
+    if (node.heading) return `<li class="lib-tree-heading" style="--depth:${depth}">${esc(node.label)}</li>`;
+    const selected = JSON.stringify(node.sel) === JSON.stringify(home.sel);
+    const open = node.children.length && !folded[node.key];
+    const arrow = node.children.length ? `<button type="button" class="lib-fold" data-fold="${esc(node.key)}" aria-label="${open ? 'Fold' : 'Unfold'}">${open ? '▾' : '▸'}</button>` : '<span class="lib-fold"></span>';
+    const dot = depth === 0 && node.key !== 'all' ? `<span class="lib-dot" style="background:${authorColor(node.label)}"></span>` : '';
+    return `<li style="--depth:${depth}">${arrow}<button type="button" class="lib-node${selected ? ' selected' : ''}" data-node="${esc(node.key)}" aria-current="${selected}">${dot}<span class="lib-node-label">${esc(node.label)}</span><span class="lib-count">${node.count}</span></button></li>`
+      + (open ? treeHTML(node.children, folded, depth + 1) : '');
+  }).join('');
+}
+
+function findNode(nodes, key) {
+  for (const node of nodes) {
+    if (node.key === key) return node;
+    const inner = findNode(node.children, key);
+    if (inner) return inner;
+  }
+  return null;
+}
+
+function crumbsHTML(list) {
+  const parts = [['Library', ALL]];
+  if (home.sel.pid !== 'all') {
+    const name = home.sel.pid === 'none' ? 'No author set' : list.find((e) => authorKey(e) === home.sel.pid)?.author.trim() || '';
+    parts.push([name, { ...ALL, pid: home.sel.pid }]);
+  }
+  if (home.sel.series) parts.push([home.sel.series, { ...ALL, pid: home.sel.pid, series: home.sel.series }]);
+  const tail = [home.sel.lang && (LANGUAGES[home.sel.lang] || home.sel.lang), home.sel.kind && (home.sel.kind === 'print' ? 'Print edition' : 'Ebook edition')].filter(Boolean);
+  if (tail.length) parts.push([tail.join(' · '), home.sel]);
+  if (parts.length < 2) return '';
+  return `<nav class="lib-crumbs" aria-label="Where you are">${parts.map(([label, sel], i) => (i < parts.length - 1
+    ? `<button type="button" data-crumb='${esc(JSON.stringify(sel))}'>${esc(label)}</button><span aria-hidden="true">›</span>`
+    : `<span>${esc(label)}</span>`)).join('')}</nav>`;
+}
+
+function coverHTML(e) {
+  if (e.thumb && /^data:image\/(png|jpeg|webp);base64,/.test(e.thumb)) return `<img class="lib-thumb" alt="" src="${esc(e.thumb)}">`;
+  return `<div class="lib-generated" style="--tint:${authorColor(e.author)}"><span class="lib-gen-author">${esc(e.author || '')}</span><span class="lib-gen-title">${esc(e.title)}</span></div>`;
+}
+
+function badgesHTML(e) {
+  const out = [];
+  if (e.editionLabel) out.push(`<span class="lib-band">${esc(e.editionLabel.replace(/\s*edition$/i, ''))} edition</span>`);
+  if (e.seriesName && e.seriesNumber) out.push(`<span class="lib-num" style="background:${seriesColor(e.seriesNumber)}">${esc(e.seriesNumber)}</span>`);
+  if (e.pubStatus === 'published') out.push('<span class="lib-status">Published</span>');
+  else if (e.pubStatus === 'preorder') out.push(`<span class="lib-status">Pre-order${e.releaseDate ? ` · ${esc(new Date(e.releaseDate).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' }))}` : ''}</span>`);
+  if (e.templatePin) out.push('<span class="lib-pin">📌 Template</span>');
+  return out.join('');
+}
+
+function tileHTML(e) {
+  const chosenAt = home.choosing ? home.choosing.indexOf(e.id) : -1;
+  const series = e.seriesName ? `${e.seriesName}${e.seriesNumber ? ` ${e.seriesNumber}` : ''} · ` : '';
+  const words = `${(Number(e.words) || 0).toLocaleString('en-US')} words`;
+  const path = deskPaths[e.id];
+  const file = path ? String(path).split(/[\\/]/).pop() : 'Not saved to a file';
+  const opened = state.book && state.book.id === e.id;
+  return `<div class="lib-tile${chosenAt >= 0 ? ' chosen' : ''}" role="listitem">
+    <button type="button" class="lib-open" data-book="${esc(e.id)}" title="${path ? esc(path) : 'Choose File › Save to save it as a file'}">
+      <span class="lib-cover">${coverHTML(e)}${badgesHTML(e)}${chosenAt >= 0 ? `<span class="lib-chosen-num">${chosenAt + 1}</span>` : ''}</span>
+      <span class="lib-title">${esc(e.title)}${e.copyName ? ` <span class="lib-copy">(${esc(e.copyName)})</span>` : ''}</span>
+      <span class="lib-meta">${esc(series + words)} · ${esc(whenEdited(e.savedAt))}</span>
+      <span class="lib-file">${esc(file)}${opened ? ' · <strong>Opened</strong>' : ''}</span>
+    </button>
+    <button type="button" class="lib-more" data-menu="${esc(e.id)}" aria-label="More for ${esc(e.title)}">⋯</button>
+  </div>`;
+}
+
+function newTileHTML() {
+  const under = home.sel.series ? `in ${home.sel.series}` : home.sel.pid.startsWith('a:') ? `by ${libraryBooks().find((e) => authorKey(e) === home.sel.pid)?.author || ''}` : '';
+  return `<div class="lib-tile" role="listitem"><button type="button" class="lib-new" data-new="1"><span class="lib-cover lib-new-cover">+</span><span class="lib-title">New book</span><span class="lib-meta">${esc(under)}</span></button></div>`;
+}
+
+function detailsHTML(books, view) {
+  const sorted = view.sort ? sortDetails(books, view.sort, view.dir) : books;
+  const head = DETAIL_COLS.map(([key, label]) => `<th scope="col"><button type="button" data-sort="${key}" aria-sort="${view.sort === key ? (view.dir > 0 ? 'ascending' : 'descending') : 'none'}">${esc(label)}</button></th>`).join('');
+  const price = (e) => [e.ebookPrice && `Ebook ${e.ebookPrice} ${e.currency || 'USD'}`, e.printPrice && `Paperback ${e.printPrice} ${e.currency || 'USD'}`].filter(Boolean).join(', ');
+  const rows = sorted.map((e) => `<tr>
+    <td><button type="button" class="lib-row-open" data-book="${esc(e.id)}">${esc(e.title)}${e.editionLabel ? ` <span class="lib-copy">(${esc(e.editionLabel)})</span>` : ''}</button></td>
+    <td>${esc(e.seriesName ? `${e.seriesName}${e.seriesNumber ? ` ${e.seriesNumber}` : ''}` : '')}</td>
+    <td>${esc(e.author || '')}</td>
+    <td>${esc(STATUS_NAMES[e.pubStatus || 'draft'])}</td>
+    <td>${e.releaseDate ? esc(new Date(e.releaseDate).toLocaleDateString('en-GB', { day: 'numeric', month: 'short', year: 'numeric' })) : ''}</td>
+    <td>${esc(price(e))}</td>
+    <td>${esc(Object.keys(e.storeIds || {}).join(', '))}</td>
+    <td>${esc(whenEdited(e.savedAt))}</td></tr>`).join('');
+  return `<table class="lib-details"><thead><tr>${head}</tr></thead><tbody>${rows}</tbody></table>`;
+}
+
+function emptyText(filters) {
+  if (home.search.trim()) return `No books match “${home.search.trim()}”.`;
+  if (filters.lang || filters.status || filters.kind) return 'No books match these filters. Choose All in the filters above to see every book.';
+  return 'No books here yet. Start one, or import a manuscript.';
+}
+
+function booksHTML(books, { view, sort, filters }) {
+  if (!books.length && view.view !== 'details') {
+    return `<p class="lib-empty">${esc(emptyText(filters))}</p><div class="lib-grid" role="list">${newTileHTML()}</div>`;
+  }
+  const layout = layoutOf(books, { sort, sel: home.sel, view: view.view });
+  if (layout.kind === 'details') return detailsHTML(books, view);
+  if (layout.kind === 'authors') {
+    return layout.groups.map((g) => `<section class="lib-section"><h3><button type="button" data-node="${esc(g.key)}">${esc(g.title)}</button> <span class="lib-sub">${esc(countsLine(g.books))}</span></h3>
+      ${shelvesOf(g.books)}</section>`).join('') + `<div class="lib-grid" role="list">${newTileHTML()}</div>`;
+  }
+  if (layout.kind === 'shelves') {
+    return layout.groups.map((g) => shelfHTML(g.title, g.books, g.series, g.newTile)).join('');
+  }
+  return `<div class="lib-grid" role="list">${newTileHTML()}${books.map(tileHTML).join('')}</div>`;
+}
+
+// An author's books: a shelf per series, then the rest.
+function shelvesOf(books) {
+  const inSeries = sortBooks(books, 'shelves');
+  const groups = new Map();
+  for (const e of inSeries) {
+    const key = seriesNameKey(e.seriesName);
+    if (!groups.has(key)) groups.set(key, { name: e.seriesName.trim(), books: [] });
+    groups.get(key).books.push(e);
+  }
+  return [...groups].map(([key, g]) => (key ? shelfHTML(g.name, g.books, g.name, false) : shelfHTML(groups.size > 1 ? 'Not in a series' : '', g.books, null, false))).join('');
+}
+
+function shelfHTML(title, books, series, newTile) {
+  const words = books.reduce((n, e) => n + (Number(e.words) || 0), 0);
+  const head = title ? `<header class="lib-shelf-head"><h4>${esc(title)}</h4><span class="lib-sub">${books.length} ${books.length === 1 ? 'book' : 'books'} · ${words.toLocaleString('en-US')} words</span>${series ? `<button type="button" class="lib-more" data-series="${esc(series)}" aria-label="Series menu">⋯</button>` : ''}</header>` : '';
+  return `<section class="lib-shelf">${head}<div class="lib-grid" role="list">${newTile ? newTileHTML() : ''}${books.map(tileHTML).join('')}</div></section>`;
+}
+
+/** Draws the library screen from the index. */
+export function renderHome() {
+  const root = home.root;
+  if (!root) return;
+  const list = libraryBooks();
+  const { view, filters, sort } = settings();
+  const folded = readJSON(FOLDED_KEY, {});
+  const tree = libraryTree(list);
+  const books = sortBooks(listedBooks(list, { sel: home.sel, search: home.search, filters }), sort);
+  const inSel = listedBooks(list, { sel: home.sel });
+  const chooseBar = home.choosing ? `<div class="lib-choose-bar" role="toolbar">
+      <span>${home.choosing.length ? `${home.choosing.length} ${home.choosing.length === 1 ? 'book' : 'books'} chosen, numbered in the order you tapped them` : 'Tap the books you want (in reading order, if they’re for a series)'}</span>
+      <button type="button" data-choose="open"${home.choosing.length ? '' : ' disabled'}>${home.choosing.length > 1 ? `Open ${home.choosing.length} Books` : 'Open'}</button>
+      <button type="button" data-choose="series"${home.choosing.length ? '' : ' disabled'}>Put in a Series…</button>
+      <button type="button" data-choose="unseries"${home.choosing.some((id) => list.find((e) => e.id === id)?.seriesName) ? '' : ' disabled'}>Take Out of Series</button>
+      <button type="button" data-choose="remove"${home.choosing.length ? '' : ' disabled'}>Remove…</button>
+      <button type="button" data-choose="all">${home.choosing.length === books.length && books.length ? 'Select None' : 'Select All'}</button>
+      <button type="button" class="primary" data-choose="done">Done</button></div>` : '';
+  root.innerHTML = `<aside class="lib-side"><ul class="lib-tree">${treeHTML(tree, folded)}</ul></aside>
+    <div class="lib-main">
+      <header class="lib-bar">
+        <h2 class="lib-heading">Library</h2>
+        <input type="search" class="lib-search" placeholder="Search titles, authors and series" aria-label="Search the library" value="${esc(home.search)}">
+        <select class="lib-filter" data-filter="lang" aria-label="Language">${option('', 'All languages', filters.lang)}${languageOptions(list).map((l) => option(l, LANGUAGES[l] || l, filters.lang)).join('')}</select>
+        <select class="lib-filter" data-filter="status" aria-label="Status">${option('', 'Any status', filters.status)}${Object.entries(STATUS_NAMES).map(([k, v]) => option(k, v, filters.status)).join('')}</select>
+        <select class="lib-filter" data-filter="kind" aria-label="Format">${option('', 'All formats', filters.kind)}${option('ebook', 'Ebook', filters.kind)}${option('print', 'Print', filters.kind)}</select>
+        <select class="lib-sort" aria-label="Order">${SORTS.map(([k, v]) => option(k, v, sort)).join('')}</select>
+        <select class="lib-size" aria-label="Cover size"${view.view === 'details' ? ' hidden' : ''}>${Object.entries(SIZES).map(([k, v]) => option(k, v, view.size)).join('')}</select>
+        <button type="button" class="lib-view" aria-pressed="${view.view === 'details'}">${view.view === 'details' ? 'Covers' : 'Details'}</button>
+        <button type="button" class="lib-select">${home.choosing ? 'Done' : 'Select'}</button>
+        <button type="button" class="lib-new-menu" aria-haspopup="menu">New ▾</button>
+        ${state.book ? '<button type="button" class="primary lib-back">Back to the Book</button>' : ''}
+      </header>
+      ${chooseBar}
+      ${crumbsHTML(list)}
+      <div class="lib-title-row"><h3>${esc(listHeading(list, home.sel, filters))}</h3><span class="lib-sub">${esc(countsLine(inSel))}</span></div>
+      <div class="lib-books lib-size-${esc(view.size)}">${booksHTML(books, { view, sort, filters })}</div>
+    </div>`;
+  wireHome(root, tree, books);
+}
+
+// ——— What the controls do ———
+
+function setSetting(key, change) {
+  localSet(key, JSON.stringify({ ...readJSON(key, {}), ...change }));
+  renderHome();
+}
+
+function wireHome(root, tree, books) {
+  const on = (selector, event, fn) => root.querySelectorAll(selector).forEach((el) => el.addEventListener(event, fn));
+  on('[data-node]', 'click', (e) => {
+    const node = findNode(tree, e.currentTarget.dataset.node);
+    if (!node) return;
+    const folded = readJSON(FOLDED_KEY, {});
+    if (JSON.stringify(node.sel) === JSON.stringify(home.sel)) folded[node.key] = !folded[node.key];
+    else delete folded[node.key];
+    localSet(FOLDED_KEY, JSON.stringify(folded));
+    home.sel = node.sel;
+    renderHome();
+  });
+  on('[data-fold]', 'click', (e) => {
+    const key = e.currentTarget.dataset.fold;
+    const folded = readJSON(FOLDED_KEY, {});
+    folded[key] = !folded[key];
+    localSet(FOLDED_KEY, JSON.stringify(folded));
+    renderHome();
+  });
+  on('[data-crumb]', 'click', (e) => {
+    home.sel = JSON.parse(e.currentTarget.dataset.crumb);
+    renderHome();
+  });
+  on('.lib-search', 'input', (e) => {
+    home.search = e.target.value;
+    const at = e.target.selectionStart;
+    renderHome();
+    const field = root.querySelector('.lib-search');
+    field.focus();
+    field.setSelectionRange(at, at);
+  });
+  on('.lib-filter', 'change', (e) => setSetting(FILTERS_KEY, { [e.target.dataset.filter]: e.target.value || undefined }));
+  on('.lib-sort', 'change', (e) => {
+    localSet(SORT_KEY, e.target.value);
+    renderHome();
+  });
+  on('.lib-size', 'change', (e) => setSetting(VIEW_KEY, { size: e.target.value }));
+  on('.lib-view', 'click', () => setSetting(VIEW_KEY, { view: settings().view.view === 'details' ? 'grid' : 'details' }));
+  on('[data-sort]', 'click', (e) => {
+    const key = e.currentTarget.dataset.sort;
+    const { view } = settings();
+    setSetting(VIEW_KEY, { sort: key, dir: view.sort === key ? -view.dir : 1 });
+  });
+  on('.lib-select', 'click', () => {
+    home.choosing = home.choosing ? null : [];
+    renderHome();
+  });
+  on('.lib-back', 'click', () => closeHome());
+  on('.lib-new-menu', 'click', (e) => openPopupMenu(e.currentTarget, [{ label: 'New Book', run: () => newBookHere() }]));
+  on('[data-new]', 'click', () => newBookHere());
+  on('[data-book]', 'click', (e) => {
+    const id = e.currentTarget.dataset.book;
+    if (home.choosing) {
+      const at = home.choosing.indexOf(id);
+      if (at >= 0) home.choosing.splice(at, 1);
+      else home.choosing.push(id);
+      renderHome();
+    } else {
+      openLibraryBook(id);
+    }
+  });
+  on('[data-book]', 'dblclick', (e) => {
+    if (!home.choosing) return;
+    home.choosing = null;
+    openLibraryBook(e.currentTarget.dataset.book);
+  });
+  on('[data-book]', 'contextmenu', (e) => {
+    e.preventDefault();
+    tileMenu(e.currentTarget.dataset.book, e.currentTarget);
+  });
+  on('[data-menu]', 'click', (e) => tileMenu(e.currentTarget.dataset.menu, e.currentTarget));
+  on('[data-series]', 'click', (e) => seriesMenu(e.currentTarget.dataset.series, e.currentTarget));
+  on('[data-choose]', 'click', (e) => chooseAction(e.currentTarget.dataset.choose, books));
+}
+
+// A new book for the author and language chosen in the side tree.
+async function newBookHere() {
+  const fields = {};
+  if (home.sel.pid.startsWith('a:')) fields.author = libraryBooks().find((e) => authorKey(e) === home.sel.pid)?.author.trim() || '';
+  if (home.sel.lang) fields.language = home.sel.lang;
+  closeHome();
+  await startNewBook(fields);
+}
+
+async function askSeriesFor(ids) {
+  const names = [...new Set(libraryBooks().map((e) => e.seriesName?.trim()).filter(Boolean))];
+  const name = await askText('Put in a Series', names.length ? `Series name (or one you have: ${names.join(', ')}):` : 'Series name:', { ok: 'Save Series' });
+  if (name === null || !name.trim()) return;
+  toast(await putInSeries(ids, name));
+}
+
+function tileMenu(id, anchor) {
+  const e = libraryBooks().find((x) => x.id === id);
+  if (!e) return;
+  const items = [{ label: 'Open', run: () => openLibraryBook(id) }];
+  const sameAuthor = libraryBooks().filter((x) => authorKey(x) === authorKey(e));
+  for (const name of [...new Set(sameAuthor.map((x) => x.seriesName?.trim()).filter(Boolean))]) {
+    const inIt = seriesNameKey(name) === seriesNameKey(e.seriesName);
+    items.push({ label: `${inIt ? '✓ ' : ''}Series: ${name}`, run: async () => { if (!inIt) toast(await putInSeries([id], name)); } });
+  }
+  items.push({ label: 'New Series…', run: () => askSeriesFor([id]) });
+  if (e.seriesName) {
+    items.push({
+      label: 'Number in Series…',
+      run: async () => {
+        const n = await askText('Number in Series', `Number of “${e.title}” in ${e.seriesName} (like 3, or 2.5 for a novella between books 2 and 3):`, { value: e.seriesNumber || '', ok: 'Save Number' });
+        if (n !== null && /^\d+(\.\d+)?$/.test(n.trim())) await changeEntry(id, { seriesNumber: n.trim() });
+      },
+    });
+    items.push({ label: 'Not in a Series', run: async () => toast(await putInSeries([id], '')) });
+  }
+  items.push({
+    label: 'Edition Label…',
+    run: async () => {
+      const label = await askText('Edition Label', `A label across the cover of “${e.title}”, to tell it from your other versions (like Print, Large Print or Box Set). Leave it empty for none; a book in another language than its author’s says so by itself.`, { value: e.editionLabel || '', ok: 'Save' });
+      if (label !== null) await changeEntry(id, { editionLabel: label.trim().slice(0, 30) });
+    },
+  });
+  items.push({ label: e.templatePin ? 'Unpin Template' : 'Pin as Template', run: () => pinTemplate(id, !e.templatePin) });
+  items.push({ label: 'Remove from Library…', run: () => removeBooks([id]) });
+  openPopupMenu(anchor, items);
+}
+
+/** Pins a book as a template, or unpins it, and says so. */
+export async function pinTemplate(id, on) {
+  const e = libraryBooks().find((x) => x.id === id);
+  if (!e) return;
+  await changeEntry(id, { templatePin: on ? 1 : undefined });
+  toast(on
+    ? `“${e.title}” is pinned as a template: it comes first in Reuse Elements From, and New › New from Template starts a book from a copy of it.`
+    : `“${e.title}” is no longer a template.`);
+}
+
+function seriesMenu(name, anchor) {
+  const members = libraryBooks().filter((e) => seriesNameKey(e.seriesName) === seriesNameKey(name));
+  openPopupMenu(anchor, [
+    { label: 'Show Only This Series', run: () => { home.sel = { ...home.sel, series: name }; renderHome(); } },
+    {
+      label: 'Rename Series…',
+      run: async () => {
+        const next = await askText('Rename Series', `New name for “${name}”:`, { value: name, ok: 'Rename' });
+        if (next === null || !next.trim()) return;
+        for (const e of members) await changeEntry(e.id, { seriesName: next.trim() });
+        toast(`Renamed to “${next.trim()}”`);
+      },
+    },
+    { label: 'Remove Series (Keep the Books)…', run: async () => toast(await putInSeries(members.map((e) => e.id), '')) },
+  ]);
+}
+
+async function chooseAction(action, shown) {
+  const ids = home.choosing || [];
+  switch (action) {
+    case 'open':
+      home.choosing = null;
+      await openLibraryBook(ids[0]);
+      return;
+    case 'series':
+      await askSeriesFor(ids);
+      break;
+    case 'unseries':
+      toast(await putInSeries(ids.filter((id) => libraryBooks().find((e) => e.id === id)?.seriesName), ''));
+      break;
+    case 'remove':
+      if (await removeBooks(ids)) home.choosing = [];
+      break;
+    case 'all':
+      home.choosing = home.choosing.length === shown.length ? [] : shown.map((e) => e.id);
+      break;
+    case 'done':
+      home.choosing = null;
+      break;
+    default:
+      return;
+  }
+  renderHome();
+}
