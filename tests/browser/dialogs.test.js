@@ -59,18 +59,83 @@ test('dialogs answer from the keyboard and show every value as text', async () =
   assert.equal(await page.evaluate(() => window.hacked), undefined);
 });
 
+test('stacked dialogs: one Escape closes only the topmost, and Tab stays inside it', async () => {
+  const { page } = session;
+  const active = () => page.evaluate(() => {
+    const boxes = [...document.querySelectorAll('.dialog')];
+    const el = document.activeElement;
+    return { box: boxes.findIndex((b) => b.contains(el)), text: el.textContent, boxes: boxes.length };
+  });
+  await page.evaluate(() => {
+    window.answers = {};
+    window.dialogs.askChoice('Already in Your Library', 'Which copy?', [
+      { id: 'library', label: 'Open the one in the Library' },
+      { id: 'replace', label: 'Replace it with this file' },
+      { id: 'both', label: 'Keep both' },
+    ]).then((a) => { window.answers.question = a; });
+  });
+  await page.waitForSelector('.dialog button.primary');
+  await page.evaluate(() => {
+    window.dialogs.infoBox('Opened the Newer Copy', 'A box over the question.', { ok: 'OK' }).then(() => { window.answers.info = 'closed'; });
+  });
+  await page.waitForFunction(() => document.querySelectorAll('.dialog').length === 2);
+  // Tab goes round the top box only (its one button).
+  for (let i = 0; i < 3; i++) {
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await active(), { box: 1, text: 'OK', boxes: 2 });
+  }
+  await page.keyboard.press('Shift+Tab');
+  assert.equal((await active()).box, 1);
+
+  // One Escape: the info box goes, the question stays and has the keys.
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.answers.info === 'closed');
+  assert.equal(await page.evaluate(() => window.answers.question), undefined, 'the question is still open');
+  assert.deepEqual(await active(), { box: 0, text: 'Open the one in the Library', boxes: 1 });
+  const seen = [];
+  for (let i = 0; i < 4; i++) {
+    await page.keyboard.press('Tab');
+    const now = await active();
+    assert.equal(now.box, 0, 'Tab stays inside the question');
+    seen.push(now.text);
+  }
+  assert.deepEqual(seen, ['Replace it with this file', 'Keep both', 'Open the one in the Library', 'Replace it with this file']);
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.answers.question !== undefined);
+  assert.equal(await page.evaluate(() => window.answers.question), 'library');
+  assert.equal(await page.locator('.dialog').count(), 0);
+
+  // And the other way: Escape twice closes both, one each.
+  await page.evaluate(() => {
+    window.answers = {};
+    window.dialogs.askConfirm('First', 'Under').then((a) => { window.answers.first = a; });
+    window.dialogs.askText('Second', 'Over', { value: 'x' }).then((a) => { window.answers.second = a; });
+  });
+  await page.waitForFunction(() => document.querySelectorAll('.dialog').length === 2);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.querySelectorAll('.dialog').length === 1);
+  assert.deepEqual(await page.evaluate(() => window.answers), { second: null });
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.querySelectorAll('.dialog').length === 0);
+  assert.deepEqual(await page.evaluate(() => window.answers), { second: null, first: false });
+});
+
 test('in a browser the page opens a book from a file input', async () => {
   const dir = mkdtempSync(join(tmpdir(), 'tessary-browser-'));
   const { page, close, errors } = await openPage({ path: '/index.html' });
   try {
-    const file = join(dir, 'Lighthouse.tessary');
-    writeFileSync(file, await packBook(sampleBook()));
+    const file = join(dir, 'Harbour.tessary');
+    // Not the sample book a first start shows, which would ask which copy to keep.
+    writeFileSync(file, await packBook({ ...sampleBook(), title: 'The Harbour Lamp' }));
+    // The start-up has decided what to show (the loading state has no Open button).
     await page.waitForSelector('[data-act="open"]');
+    await page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'));
     const chooser = page.waitForEvent('filechooser');
     await page.click('[data-act="open"]');
     await (await chooser).setFiles(file);
-    await page.waitForFunction(() => document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe');
-    assert.match(await page.textContent('#toast'), /Opened Lighthouse\.tessary/);
+    await page.waitForFunction(() => document.getElementById('book-title')?.textContent === 'The Harbour Lamp');
+    assert.match(await page.textContent('#toast'), /Opened Harbour\.tessary/);
     assert.deepEqual(errors, []);
   } finally {
     await close();

@@ -1,5 +1,7 @@
 // The page's own dialogs: a box over the page, usable from the keyboard
 // (Tab moves within it, Escape dismisses, Enter takes the default answer).
+// Dialogs may stack (an info box over a question): the keys speak to the
+// topmost only.
 // Every text shown is escaped; paragraphs are separated by blank lines.
 import { esc } from '../book/text.js';
 
@@ -9,6 +11,16 @@ function paragraphs(text) {
     .filter((p) => p.trim())
     .map((p) => `<p>${esc(p).replace(/\n/g, '<br>')}</p>`)
     .join('');
+}
+
+// The dialogs open now, the topmost last. One keyboard listener serves
+// them all and speaks only to the topmost: Escape closes that one alone,
+// Tab goes round its own buttons, Enter takes its default answer.
+const open = [];
+
+function onKey(e) {
+  const top = open[open.length - 1];
+  if (top) top.onKey(e);
 }
 
 /**
@@ -37,28 +49,41 @@ function openDialog({ title, text, buttons, field = null, dismissed = null }) {
     document.body.append(shade);
 
     const input = box.querySelector('.dialog-field');
+    const first = () => input || box.querySelector('button.primary') || box.querySelector('button');
+    const entry = { box, onKey: null };
+    let finished = false;
     const finish = (value) => {
+      if (finished) return;
+      finished = true;
       shade.remove();
-      document.removeEventListener('keydown', onKey, true);
-      if (before && typeof before.focus === 'function') before.focus();
+      const at = open.indexOf(entry);
+      if (at >= 0) open.splice(at, 1);
+      if (!open.length) document.removeEventListener('keydown', onKey, true);
+      // Focus goes back where it was, or, when that is gone, to the dialog
+      // now on top.
+      const top = open[open.length - 1];
+      if (before && typeof before.focus === 'function' && before.isConnected && (!top || top.box.contains(before))) before.focus();
+      else if (top) top.first().focus();
       resolve(value);
     };
+    entry.first = first;
     const answerOf = (b) => (typeof b.value === 'function' ? b.value(input) : b.value);
     box.querySelectorAll('.dialog-buttons button').forEach((el) => {
       el.addEventListener('click', () => finish(answerOf(buttons[Number(el.dataset.i)])));
     });
     shade.addEventListener('mousedown', (e) => {
-      if (e.target === shade) finish(dismissed);
+      if (e.target === shade && open[open.length - 1] === entry) finish(dismissed);
     });
-    const onKey = (e) => {
+    entry.onKey = (e) => {
       if (e.key === 'Escape') {
         e.preventDefault();
         e.stopPropagation();
         finish(dismissed);
-      } else if (e.key === 'Enter' && (e.target === input || !e.target.closest('button'))) {
+      } else if (e.key === 'Enter' && (e.target === input || !(e.target.closest && e.target.closest('button')) || !box.contains(e.target))) {
         const primary = buttons.find((b) => b.primary);
         if (primary) {
           e.preventDefault();
+          e.stopPropagation();
           finish(answerOf(primary));
         }
       } else if (e.key === 'Tab') {
@@ -66,11 +91,13 @@ function openDialog({ title, text, buttons, field = null, dismissed = null }) {
         const at = stops.indexOf(document.activeElement);
         const next = e.shiftKey ? (at <= 0 ? stops.length - 1 : at - 1) : (at + 1) % stops.length;
         e.preventDefault();
+        e.stopPropagation();
         stops[next].focus();
       }
     };
-    document.addEventListener('keydown', onKey, true);
-    (input || box.querySelector('button.primary') || box.querySelector('button')).focus();
+    if (!open.length) document.addEventListener('keydown', onKey, true);
+    open.push(entry);
+    first().focus();
     if (input) input.select();
   });
 }
