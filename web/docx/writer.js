@@ -6,7 +6,7 @@ import { TYPES } from '../book/types.js';
 import { toBlocks } from '../book/markup.js';
 import { emptyPage, fillTitle } from '../book/record.js';
 import { term } from '../book/languages.js';
-import { numbering } from '../render/numbers.js';
+import { numbering, roman } from '../render/numbers.js';
 import { dataURLBytes, dataURLParts, headerSize } from '../ebook/data-url.js';
 import { PLAIN, rPr, runsOfHTML } from './runs.js';
 import { XML_HEAD, nsDecl, w3cdtf, xmlEsc } from './xml.js';
@@ -143,14 +143,18 @@ function writerState(book, review, now) {
     const kind = note.kind === 'end' ? 'end' : 'foot';
     const tag = kind === 'foot' ? 'footnote' : 'endnote';
     const refStyle = kind === 'foot' ? 'FootnoteReference' : 'EndnoteReference';
-    if (!num) {
-      num = ++w.noteCount[kind];
-      w.noteNums.set(id, num);
-      const lines = toBlocks(note.html, w.review ? { marks: 'keep' } : {}).flatMap(blockLines);
-      const runs = lines.map((html) => runsOfHTML(html, w, { ...PLAIN, inNote: true })).join(BREAK_RUN);
-      w.notes[kind].push(`<w:${tag} w:id="${num}"><w:p>${pPr(kind === 'foot' ? 'FootnoteText' : 'EndnoteText')}`
-        + `<w:r><w:rPr><w:rStyle w:val="${refStyle}"/></w:rPr><w:${tag}Ref/></w:r><w:r><w:t xml:space="preserve"> </w:t></w:r>${runs}</w:p></w:${tag}>`);
+    if (num) {
+      // Word gives each note one reference: a later one repeats its number
+      // as text, in Word's own formats (1, 2… for footnotes, i, ii… for endnotes).
+      const mark = kind === 'foot' ? String(num) : roman(num).toLowerCase();
+      return `<w:r><w:rPr><w:rStyle w:val="${refStyle}"/></w:rPr><w:t>${mark}</w:t></w:r>`;
     }
+    num = ++w.noteCount[kind];
+    w.noteNums.set(id, num);
+    const lines = toBlocks(note.html, w.review ? { marks: 'keep' } : {}).flatMap(blockLines);
+    const runs = lines.map((html) => runsOfHTML(html, w, { ...PLAIN, inNote: true })).join(BREAK_RUN);
+    w.notes[kind].push(`<w:${tag} w:id="${num}"><w:p>${pPr(kind === 'foot' ? 'FootnoteText' : 'EndnoteText')}`
+      + `<w:r><w:rPr><w:rStyle w:val="${refStyle}"/></w:rPr><w:${tag}Ref/></w:r><w:r><w:t xml:space="preserve"> </w:t></w:r>${runs}</w:p></w:${tag}>`);
     return `<w:r><w:rPr><w:rStyle w:val="${refStyle}"/></w:rPr><w:${tag}Reference w:id="${num}"/></w:r>`;
   };
 

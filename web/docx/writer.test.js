@@ -214,14 +214,16 @@ test('with review: changes as w:ins and w:del, one comment range over two paragr
   assert.equal(hasReviewContent(book('<p>x</p>', { comments: { m: { text: 'a', resolved: 1 } } })), false);
 });
 
-test('notes: first reference numbers the note by kind, later ones reuse it, missing notes are dropped', () => {
+test('notes: first reference numbers the note by kind, later ones repeat its number, missing notes are dropped', () => {
   const b = book('<p>a<sup class="noteref" data-note="f1"></sup> b<sup class="noteref" data-note="e1"></sup> c<sup class="noteref" data-note="f2"></sup>'
     + ' d<sup class="noteref" data-note="gone"></sup> e<sup class="noteref" data-note="f1"></sup></p>', {
     notes: { f1: { kind: 'foot', html: '<p>Foot <em>one</em></p><p>two</p>' }, e1: { kind: 'end', html: '<p>End one</p>' }, f2: { kind: 'foot', html: '<p>Foot two</p>' } },
   });
   const parts = docxParts(b, { now: NOW });
   const d = doc(parts);
-  assert.deepEqual(all(d, 'footnoteReference').map((e) => attr(e, 'id')), ['1', '2', '1']);
+  assert.deepEqual(all(d, 'footnoteReference').map((e) => attr(e, 'id')), ['1', '2'], 'one reference per note');
+  const refs = all(d, 'r').filter((r) => attr(r.getElementsByTagNameNS(W, 'rStyle')[0] || r, 'val') === 'FootnoteReference');
+  assert.deepEqual(refs.map((r) => textOf(r) || 'ref'), ['ref', 'ref', '1'], 'a later reference repeats the number');
   assert.deepEqual(all(d, 'endnoteReference').map((e) => attr(e, 'id')), ['1']);
   const foot = parseXML(parts['word/footnotes.xml'], 'application/xml');
   const notes = all(foot, 'footnote');
