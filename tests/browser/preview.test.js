@@ -515,6 +515,63 @@ test('in the writing screen: the pane follows the selected element, and edits ke
   }
 });
 
+test('an edit inside the laid-out chapters changes only its blocks in the page, as a full layout would have it', async () => {
+  const book = makeBook('patch', { chapters: 6, paras: 12 });
+  const open = async (b) => {
+    const p = await page.context().newPage();
+    await p.setViewportSize({ width: 1400, height: 900 });
+    await p.goto(`${session.origin}/index.html`);
+    await p.waitForSelector('[data-act="open"]');
+    await p.evaluate(async (b) => {
+      (await import('/ebook/preview-install.js')).installDevicePreview();
+      await (await import('/desk/boot.js')).startDesk();
+      await (await import('/desk/saving.js')).showBook(b, { selected: 2 });
+    }, b);
+    await p.waitForFunction(async () => {
+      const s = (await import('/ebook/preview.js')).previewState();
+      return s.place?.index === 2 && s.window && !document.fonts.status.includes('loading');
+    });
+    await p.waitForTimeout(300);
+    return p;
+  };
+  const shown = (p) => p.evaluate(async (id) => {
+    const { previewRoot, previewState } = await import('/ebook/preview.js');
+    const s = previewState();
+    const k = s.parts.findIndex((part) => part.index === 2);
+    return { html: previewRoot().querySelector(`#pv-${id}`).innerHTML, pages: s.parts[k].pages, kept: previewRoot().querySelectorAll('.kept-mark').length };
+  }, book.elements[2].id);
+  const edited = structuredClone(book);
+  const paras = edited.elements[2].html.split('</p>');
+  paras[4] += ' And a sentence written later, long enough to move the words after it along.';
+  edited.elements[2].html = paras.join('</p>');
+  const live = await open(book);
+  const fresh = await open(edited);
+  try {
+    // Every block of the chapter but the edited one is marked: marks stay on blocks kept in place.
+    const marked = await live.evaluate(async (id) => {
+      const section = (await import('/ebook/preview.js')).previewRoot().querySelector(`#pv-${id}`);
+      const blocks = [...section.querySelectorAll('p')];
+      for (const p of blocks) p.classList.add('kept-mark');
+      return blocks.length;
+    }, book.elements[2].id);
+    await live.evaluate(async (html) => {
+      const { state } = await import('/state.js');
+      const { refreshPreview } = await import('/editor/preview-seam.js');
+      state.book.elements[2].html = html;
+      refreshPreview(state.book.elements[2]);
+    }, edited.elements[2].html);
+    await live.waitForTimeout(400);
+    const after = await shown(live);
+    const whole = await shown(fresh);
+    assert.equal(after.kept, marked - 1, 'only the edited paragraph is new in the page');
+    assert.equal(after.html.replaceAll(' class="kept-mark"', '').replaceAll(' kept-mark', ''), whole.html);
+    assert.equal(after.pages, whole.pages);
+  } finally {
+    await live.close();
+    await fresh.close();
+  }
+});
+
 test('the arrow keys stay with whatever takes them: text fields, editable text, lists and menus', async () => {
   const taken = await page.evaluate(async () => {
     const { keysTaken } = await import('/ebook/preview.js');
@@ -566,7 +623,7 @@ test('an edit to a chapter not laid out keeps the laid-out pages as they are; an
   assert.equal(s.current - s.starts[k], 2, 'the same page of chapter 6');
   assert.ok(s.starts[k] > before.starts[k], 'chapter 6 now starts later');
   assert.equal(await sectionShown(), 'pv-editsc6');
-  // An edit to chapter 6 itself lays it out again and keeps the share of it read.
+  // An edit to chapter 6 itself puts the new block into the laid-out chapter in place and keeps the share of it read.
   await page.evaluate(() => {
     window.book.elements[6].html = '<p>Inserted first.</p>' + window.book.elements[6].html;
     window.pv.renderPreview(false);
@@ -574,7 +631,8 @@ test('an edit to a chapter not laid out keeps the laid-out pages as they are; an
   await settle();
   s = await state();
   k = s.parts.findIndex((p) => p.index === 6);
-  assert.equal(await page.evaluate(() => window.pv.previewRoot().querySelector('#pv-editsc6').dataset.probe), undefined);
+  assert.equal(await page.evaluate(() => window.pv.previewRoot().querySelector('#pv-editsc6').dataset.probe), '1', 'changed in place');
+  assert.match(await page.evaluate(() => window.pv.previewRoot().querySelector('#pv-editsc6').textContent.replaceAll('\u00ad', '')), /Inserted first\./);
   assert.equal(s.place.index, 6);
   assert.equal(s.current - s.starts[k], 2);
 });

@@ -29,7 +29,9 @@ import {
 } from './preview-pages.js';
 import { chooseTarget } from './preview-place.js';
 import { PRINT_NOT_READY, printPreview } from './preview-print.js';
-import { softHyphens } from './preview-soft-hyphens.js';
+import { hyphenLanguage, softHyphens } from './preview-soft-hyphens.js';
+import { loadHyphenator } from '../print/engine/hyphenate.js';
+import { applyPatch, hyphenateNodes, planPatch, planTarget } from './preview-patch.js';
 import { buildPane, wirePane } from './preview-pane.js';
 
 export { DEVICES, hashText, pagesOf };
@@ -236,6 +238,10 @@ export function renderPreview(jumpToSelected = false) {
     measurePicturesLater(book);
     return true;
   }
+  if (key === pv.key && sameList && pv.lang === String(book.language || 'en') && !jumpToSelected && !pv.held && patchWindow(parts)) {
+    measurePicturesLater(book);
+    return true;
+  }
   pv.outline = false;
   // Edits keep the reader where they were; a jump goes elsewhere anyway.
   if (!jumpToSelected) holdPlace();
@@ -298,6 +304,66 @@ function firstPage(book, render, { key, keyHash, css, device, colour }, jump) {
   };
   requestAnimationFrame(() => setTimeout(whole, 0));
   setTimeout(whole, 100);
+}
+
+// The print hyphenator by preview language, once loaded (null: none).
+const hyphenators = new Map();
+
+function hyphenatorNow(lang) {
+  const language = hyphenLanguage(lang);
+  if (hyphenators.has(language)) return { h: hyphenators.get(language) };
+  hyphenators.set(language, undefined);
+  Promise.resolve(loadHyphenator(language)).then((h) => hyphenators.set(language, h || null), () => hyphenators.set(language, null));
+  return null;
+}
+
+/**
+ * An edit inside the parts laid out: the blocks that changed are put into
+ * the page in place (soft hyphens and pictures as a full layout has them),
+ * the window measured again and the reader kept on their page. False when
+ * the change can't be made in place; nothing was changed then.
+ */
+function patchWindow(parts) {
+  const win = pv.win;
+  if (!ui || !win || !win.measured || !laidOut()) return false;
+  const sections = [...ui.root.children].filter((el) => el.tagName === 'SECTION');
+  if (sections.length !== win.hi - win.lo + 1) return false;
+  const hyph = hyphenatorNow(pv.lang);
+  if (!hyph || hyph.h === undefined) return false;
+  const pictures = emojiAsPictures(deviceOf(settings.device).platform);
+  const doc = ui.root.ownerDocument;
+  const changes = [];
+  for (let k = win.lo; k <= win.hi; k++) {
+    const before = pv.parts[k].html;
+    const after = parts[k].html;
+    if (after === before) continue;
+    if (after === null || before === null || (pictures && (hasEmoji(after) || hasEmoji(before)))) return false;
+    const plan = planPatch(before, after, doc);
+    const target = plan && planTarget(sections[k - win.lo], plan);
+    if (!target) return false;
+    changes.push({ target, plan });
+  }
+  holdPlace();
+  for (const { target, plan } of changes) {
+    const nodes = applyPatch(target, plan, screenPictures(plan.html));
+    for (const node of nodes) {
+      if (node.nodeType !== 1) continue;
+      for (const img of node.matches('img.ornament') ? [node] : node.querySelectorAll('img.ornament')) img.style.filter = 'none';
+    }
+    hyphenateNodes(nodes, hyph.h, currentBook()?.opts?.hyphenateCaps !== false);
+  }
+  for (let k = win.lo; k <= win.hi; k++) {
+    const part = parts[k];
+    part.key = part.html === pv.parts[k].html ? pv.parts[k].key : partKey(pv.keyHash, hashPart(part, htmlMemo));
+  }
+  pv.parts = parts;
+  pv.outline = false;
+  measureWindow();
+  watchPictures(win);
+  paginate(false);
+  fillJumpList();
+  hashLater();
+  return true;
 }
 
 function windowUnchanged(parts) {
@@ -548,6 +614,8 @@ export function mountWindow(k) {
   root.innerHTML = `${screenPictures(html)}<div class="pv-end"></div>`;
   for (const img of root.querySelectorAll('img.ornament')) img.style.filter = 'none';
   const book = currentBook();
+  // Ready for edits made in place later.
+  hyphenatorNow(pv.lang);
   softHyphens(root, {
     lang: pv.lang,
     caps: book?.opts?.hyphenateCaps !== false,
