@@ -10,6 +10,7 @@ import { setDeskHooks } from './desk/hooks.js';
 import { wireSaving } from './desk/boot.js';
 import { deskOfferFile } from './desk/files.js';
 import { setBarTools } from './desk/view.js';
+import { openHistory } from './desk/history-dialog.js';
 import { libraryBooks, noteStoredBook, touchIndex } from './library/index.js';
 import { startNewBook } from './library/new-book.js';
 import { openHome } from './library/home.js';
@@ -74,7 +75,14 @@ export const WAITING = Object.freeze({
 function barTools() {
   return [
     { id: 'library', label: 'Library', run: () => openHome() },
-    { id: 'new', label: 'New Book', run: () => startNewBook() },
+    {
+      id: 'file',
+      label: 'File',
+      items: [
+        { id: 'new', label: 'New Book', run: () => startNewBook() },
+        { id: 'history', label: 'Revert to Saved / Version History…', run: () => openHistory() },
+      ],
+    },
     { id: 'design', label: 'Design', run: () => openGallery() },
     {
       id: 'fonts',

@@ -59,7 +59,7 @@ test('a first start shows the sample book, titled in the window', async () => {
   await s.waitFor("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'", 20000);
   assert.equal(await s.title(), 'The Lighthouse Recipe — Tessary');
   const tools = await s.run("return [...document.querySelectorAll('[data-bar-tool]')].map((b) => b.textContent)");
-  assert.deepEqual(tools, ['Library', 'New Book', 'Design', 'Fonts', 'Header & Footer', 'Export']);
+  assert.deepEqual(tools, ['Library', 'File', 'Design', 'Fonts', 'Header & Footer', 'Export']);
 });
 
 test('choosing another design in the gallery changes the preview’s heading font', async () => {

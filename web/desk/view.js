@@ -23,6 +23,16 @@ export function setBarTools(tools) {
   barTools = tools;
 }
 
+// A tool of the bar by id, at the top or inside one of its menus.
+function findBarTool(id) {
+  for (const tool of barTools) {
+    if (tool.id === id) return tool;
+    const inner = (tool.items || []).find((item) => item.id === id);
+    if (inner) return inner;
+  }
+  return null;
+}
+
 function barToolsHTML() {
   if (!barTools.length) return '';
   return `<div class="bar-tools">${barTools.map((tool) =>
@@ -31,7 +41,7 @@ function barToolsHTML() {
 
 function wireBarTools(root) {
   root.querySelectorAll('[data-bar-tool]').forEach((button) => {
-    const tool = barTools.find((t) => t.id === button.dataset.barTool);
+    const tool = findBarTool(button.dataset.barTool);
     button.addEventListener('click', () => {
       if (tool.items) openPopupMenu(button, tool.items);
       else tool.run();
@@ -108,7 +118,8 @@ export function renderScreen(root = document.getElementById('app')) {
       <h1>Tessary</h1>
       <p>Open a book to start.</p>
       <button type="button" class="primary" data-act="open">Open a Book…</button>
-      ${barTools.some((tool) => tool.id === 'new') ? '<button type="button" data-bar-tool="new">New Book</button>' : ''}
+      ${findBarTool('new') ? '<button type="button" data-bar-tool="new">New Book</button>' : ''}
+      ${findBarTool('library') ? '<button type="button" data-bar-tool="library">Library</button>' : ''}
     </main>`;
   } else {
     root.innerHTML = `<header class="bar">
