@@ -42,6 +42,7 @@ const GEN_CSS = `
 .gen-left { margin-right: auto; }
 .gen-hint { color: #3a3e45; margin: 0 0 10px; line-height: 1.45; }
 .gen-progress { display: flex; align-items: center; gap: 10px; margin: 0 0 8px; font-size: 13px; color: var(--muted); }
+.gen-progress[hidden], .gen-now[hidden] { display: none; }
 .gen-progress progress { flex: 1; height: 6px; accent-color: var(--accent); }
 .gen-now { font-size: 13px; color: var(--muted); min-height: 1.3em; margin: 0 0 6px; }
 .gen-jobs { list-style: none; margin: 0; padding: 0; border: 1px solid var(--line); border-radius: var(--radius); }
@@ -359,7 +360,7 @@ export function showBuildList({ title, hint, jobs, top = '', zipName, batch = fa
       finished = true;
       box.title.textContent = end.title;
       box.body.querySelector('.gen-hint').textContent = end.hint;
-      now.textContent = '';
+      now.hidden = true;
       box.body.querySelector('.gen-progress').hidden = true;
       draw();
       box.buttons.innerHTML = `${end.zip ? '<button type="button" data-a="zip">Save All as .zip</button>' : ''}<button type="button" class="primary" data-a="close">Close</button>`;

@@ -1,0 +1,184 @@
+// Generate in the real page: the dialog's summary and pick steps, the run
+// with a row per job, Cancel, and every file saved (downloads in a plain
+// browser) judged by readers that are not ours: EPUBCheck, qpdf and
+// poppler, unzip, xmllint and LibreOffice.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import JSZip from 'jszip';
+import { openWritingScreen } from './harness.js';
+import { epubcheck, problems } from '../epub/epubcheck.js';
+import { needReaders, readDocx } from '../docx/readers.js';
+import { sniffPicture } from '../../web/ebook/data-url.js';
+
+// Screenshots land here to be looked at.
+const OUT = process.env.TEST_OUT || mkdtempSync(join(tmpdir(), 'tessary-generate-'));
+
+let session;
+let page;
+before(async () => {
+  needReaders();
+  session = await openWritingScreen();
+  page = session.page;
+});
+after(async () => {
+  await session?.close();
+});
+
+async function openSmallBook(id, extra = {}) {
+  await page.evaluate(async ({ id, extra }) => {
+    const { showBook } = await import('/desk/saving.js');
+    const { bilevelPNG, dataURL } = await import('/book/png.js');
+    const cover = dataURL(bilevelPNG(160, 240, (x, y) => ((x >> 4) + (y >> 4)) % 2 === 0), 'image/png');
+    const picture = dataURL(bilevelPNG(300, 120, (x) => x % 20 < 10), 'image/png');
+    await showBook({
+      id,
+      title: 'Ça va? A Small Book',
+      subtitle: 'Tests',
+      author: 'Ann Lee',
+      language: 'en',
+      cover,
+      platforms: ['kindle', 'kobo', 'apple'],
+      notes: { n1: { kind: 'foot', html: '<p>A footnote.</p>' } },
+      elements: [
+        { id: `${id}t`, type: 'title', title: '', html: '' },
+        { id: `${id}c`, type: 'copyright', title: '', html: '<p>Copyright © 2026 Ann Lee</p>' },
+        { id: `${id}1`, type: 'chapter', title: 'Arrival', html: `<p>It began with a note<sup class="noteref" data-note="n1"></sup> and <em>rain</em>.</p><hr><p>Later, by the sea.</p><figure class="image"><img src="${picture}" alt="Waves"></figure>` },
+        { id: `${id}2`, type: 'chapter', title: '', html: '<p>Second chapter.</p><ol><li>One</li><li>Two</li></ol><table data-header="1"><tbody><tr><td>A</td><td>B</td></tr><tr><td>1</td><td>2</td></tr></tbody></table>' },
+      ],
+      ...extra,
+    }, { selected: 2 });
+    const { openGenerate } = await import('/ebook/generate-dialog.js');
+    await openGenerate();
+  }, { id, extra });
+  await page.waitForSelector('.gen-dialog');
+}
+
+const forText = () => page.textContent('.gen-for-text');
+const tick = async (name, on) => {
+  const box = page.locator(`.gen-dialog input[name="${name}"]`);
+  if ((await box.isChecked()) !== on) await box.click();
+};
+const rowsOf = () => page.$$eval('.gen-job', (rows) => rows.map((r) => ({
+  state: r.dataset.state,
+  mark: r.querySelector('.gen-mark').textContent,
+  label: r.querySelector('.gen-label').textContent,
+  file: r.querySelector('.gen-file')?.textContent || '',
+  size: r.querySelector('.gen-size').textContent,
+  save: Boolean(r.querySelector('button[data-save]')),
+})));
+
+async function saveDownload(click) {
+  const [download] = await Promise.all([page.waitForEvent('download'), click()]);
+  const path = await download.path();
+  return { name: download.suggestedFilename(), bytes: readFileSync(path) };
+}
+
+test('Generate for Kindle, Kobo, print and Word: every file made, saved and accepted by the readers', async () => {
+  await openSmallBook('bgen1');
+  assert.equal(await forText(), 'Kindle, Kobo & Apple Books');
+  assert.equal(await page.isChecked('.gen-dialog input[name="print"]'), false);
+  assert.equal(await page.isChecked('.gen-dialog input[name="epubCover"]'), true);
+  await page.click('.gen-dialog [data-a="pick"]');
+  const picks = await page.$$eval('.gen-picks .gen-option span', (s) => s.map((x) => x.textContent));
+  assert.deepEqual(picks, ['Kindle', 'Kobo', 'Apple Books', 'Google Play', 'Nook', 'Ream', 'Direct', 'Generic', 'tolino']);
+  await tick('store:apple', false);
+  await tick('print', true);
+  await tick('docx', true);
+  await page.click('.gen-dialog [data-a="continue"]');
+  assert.equal(await forText(), 'Kindle, Kobo & Word');
+  assert.equal(await page.isChecked('.gen-dialog input[name="print"]'), true);
+  await page.screenshot({ path: join(OUT, 'generate-summary.png') });
+
+  await page.click('.gen-dialog [data-a="go"]');
+  await page.waitForSelector('.gen-job[data-state="work"]');
+  assert.equal(await page.textContent('#gen-title'), 'Generating');
+  await page.screenshot({ path: join(OUT, 'generate-working.png') });
+  await page.waitForFunction(() => document.querySelector('#gen-title')?.textContent !== 'Generating', null, { timeout: 240000 });
+  assert.equal(await page.textContent('#gen-title'), 'Your files are ready');
+  await page.screenshot({ path: join(OUT, 'generate-done.png') });
+  const rows = await rowsOf();
+  assert.deepEqual(rows.map((r) => [r.mark, r.label.replace(/^Print edition \(.*\)$/, 'Print edition (…)'), r.file]), [
+    ['✓', 'Print edition (…)', 'Ca-va-A-Small-Book-Print.pdf'],
+    ['✓', 'Kindle ebook', 'Ca-va-A-Small-Book-Kindle.epub'],
+    ['✓', 'Kindle cover image', 'Ca-va-A-Small-Book-Kindle.jpg'],
+    ['✓', 'Kobo ebook (kepub)', 'Ca-va-A-Small-Book-Kobo.kepub.epub'],
+    ['✓', 'Kobo cover image', 'Ca-va-A-Small-Book-Kobo.jpg'],
+    ['✓', 'Word document', 'Ca-va-A-Small-Book.docx'],
+  ]);
+  for (const r of rows) {
+    assert.match(r.size, /^\d+ KB$|^\d+\.\d MB$/);
+    assert.ok(r.save);
+  }
+  const kept = await page.evaluate(async () => {
+    const { state } = await import('/state.js');
+    return { platforms: state.book.platforms, printEnabled: state.book.printEnabled, docxEnabled: state.book.docxEnabled };
+  });
+  assert.deepEqual(kept, { platforms: ['kindle', 'kobo'], printEnabled: true, docxEnabled: true });
+
+  const files = {};
+  for (let i = 0; i < rows.length; i++) {
+    const { name, bytes } = await saveDownload(() => page.click(`button[data-save="${i}"]`));
+    files[name] = bytes;
+  }
+  assert.deepEqual(Object.keys(files), rows.map((r) => r.file));
+
+  for (const name of Object.keys(files).filter((n) => n.endsWith('.epub'))) {
+    assert.deepEqual(problems(await epubcheck(files[name], name)), [], name);
+  }
+  for (const name of Object.keys(files).filter((n) => n.endsWith('.jpg'))) assert.equal(sniffPicture(files[name]), 'image/jpeg', name);
+
+  const dir = mkdtempSync(join(tmpdir(), 'tessary-generated-'));
+  const pdf = join(dir, 'book.pdf');
+  writeFileSync(pdf, files['Ca-va-A-Small-Book-Print.pdf']);
+  assert.match(execFileSync('qpdf', ['--check', pdf], { encoding: 'utf8' }), /No syntax or stream encoding errors found/);
+  const fonts = execFileSync('pdffonts', [pdf], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean);
+  assert.ok(fonts.length > 0);
+  for (const line of fonts) assert.equal(line.trim().split(/\s+/).at(-5), 'yes', `embedded: ${line}`);
+  assert.match(execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }), /A footnote\./);
+
+  const word = readDocx(files['Ca-va-A-Small-Book.docx'], 'generated.docx');
+  assert.ok(word.pages >= 3, `${word.pages} pages`);
+
+  // All as one zip: a folder named after the book, one folder per job folder.
+  const zipped = await saveDownload(() => page.click('.gen-dialog [data-a="zip"]'));
+  assert.equal(zipped.name, 'Ca-va-A-Small-Book-Generated.zip');
+  const zip = await JSZip.loadAsync(zipped.bytes);
+  const top = 'Ça va- A Small Book - Tests';
+  assert.deepEqual(Object.keys(zip.files).filter((n) => !zip.files[n].dir).sort(), [
+    `${top}/Kindle/Ca-va-A-Small-Book-Kindle.epub`, `${top}/Kindle/Ca-va-A-Small-Book-Kindle.jpg`,
+    `${top}/Kobo/Ca-va-A-Small-Book-Kobo.jpg`, `${top}/Kobo/Ca-va-A-Small-Book-Kobo.kepub.epub`,
+    `${top}/Print/Ca-va-A-Small-Book-Print.pdf`, `${top}/Word/Ca-va-A-Small-Book.docx`,
+  ]);
+  const inZip = await zip.file(`${top}/Kindle/Ca-va-A-Small-Book-Kindle.epub`).async('uint8array');
+  assert.deepEqual(Buffer.from(inZip), files['Ca-va-A-Small-Book-Kindle.epub']);
+  await page.click('.gen-dialog [data-a="close"]');
+  assert.equal(await page.$('.gen-dialog'), null);
+  assert.deepEqual(session.errors, []);
+});
+
+test('Cancel stops after the job at work; the rest are not made', async () => {
+  await openSmallBook('bgen2', { printEnabled: true, platforms: ['kindle', 'kobo', 'apple', 'google', 'nook'] });
+  await page.click('.gen-dialog [data-a="go"]');
+  await page.waitForSelector('.gen-job[data-state="work"]');
+  // Read the job at work and press Cancel in one turn of the page, so no job ends in between.
+  const at = await page.evaluate(() => {
+    const rows = [...document.querySelectorAll('.gen-job')];
+    const working = rows.findIndex((r) => r.dataset.state === 'work');
+    document.querySelector('.gen-dialog [data-a="cancel"]').click();
+    return working;
+  });
+  await page.waitForFunction(() => document.querySelector('#gen-title')?.textContent !== 'Generating', null, { timeout: 240000 });
+  const rows = await rowsOf();
+  assert.equal(rows.length, 11);
+  assert.ok(at >= 0 && at < rows.length - 1, `the run was still going (job ${at})`);
+  assert.deepEqual(rows.map((r) => r.state), rows.map((r, i) => (i <= at ? 'done' : 'cancelled')));
+  assert.equal(await page.textContent('#gen-title'), 'Some files are ready');
+  assert.equal(Boolean(await page.$('.gen-dialog [data-a="zip"]')), at >= 1, 'the zip is offered for two files or more');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$('.gen-dialog'), null);
+  assert.deepEqual(session.errors, []);
+});
