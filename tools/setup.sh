@@ -15,6 +15,8 @@ DEBS=(
   fonts-opendyslexic scowl
   epubcheck default-jre-headless
   qpdf poppler-utils
+  libreoffice-writer-nogui
+  libxml2-utils
 )
 
 missing=()
