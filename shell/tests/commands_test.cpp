@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
 
 #include "core/commands.hpp"
 #include "core/stamp.hpp"
@@ -216,4 +221,51 @@ TEST_F(CommandsTest, SmallCommands) {
 
   EXPECT_TRUE(call("fl_close_ready").ok());
   EXPECT_EQ(host.actions, std::vector<CloseAction>{CloseAction::start_quit});
+}
+
+TEST_F(CommandsTest, AStampThatCantBeReadRefusesTheWrite) {
+  std::string path = books + "/Novel.tessary";
+  ASSERT_TRUE(write(path, "mine").ok());
+  for (std::string bad : {"%zz", "%", "garbage", "12:", ":34", "1 2:34", "12:34:56", "-1:5"}) {
+    Reply r = write(path, "overwritten", bad);
+    EXPECT_EQ(r.status, 400) << bad;
+    EXPECT_EQ(r.body, "Couldn\u2019t save " + path + ": the file stamp it was given isn\u2019t readable.") << bad;
+  }
+  EXPECT_EQ(scratch::read_text(path), "mine") << "nothing was written";
+  EXPECT_EQ(write(path, "x", "12%3A34").body.rfind("changed elsewhere:", 0), 0u) << "a readable stamp is checked";
+}
+
+TEST_F(CommandsTest, ReadingSomethingThatIsNotAFileFailsAtOnce) {
+  std::filesystem::create_directories(books);
+  std::string pipe = books + "/Pipe.tessary";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto answer = std::async(std::launch::async, [&] { return call("fl_read", {{"path", pipe}}); });
+  if (answer.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+    // Let the blocked read go before failing.
+    int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    FAIL() << "fl_read of a FIFO blocked";
+  }
+  Reply r = answer.get();
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body, "Couldn\u2019t open " + pipe + ": it isn\u2019t a file.");
+}
+
+TEST_F(CommandsTest, AReadLargerThanTheLimitFailsWithAMessage) {
+  std::string path = books + "/Big.tessary";
+  ASSERT_TRUE(write(path, std::string(3 << 20, 'b')).ok());
+  Reply big = call("fl_read", {{"path", path}, {"limit", 2 << 20}});
+  EXPECT_EQ(big.status, 400);
+  EXPECT_EQ(big.body, "Couldn\u2019t open " + path + ": it is larger than 2 MB.");
+  EXPECT_EQ(call("fl_read", {{"path", path}, {"limit", 3 << 20}}).body.size(), size_t{3} << 20);
+  EXPECT_EQ(call("fl_read", {{"path", path}, {"limit", nullptr}}).body.size(), size_t{3} << 20);
+  EXPECT_EQ(call("fl_read", {{"path", path}, {"limit", "lots"}}).body,
+            "Couldn\u2019t run fl_read: the argument \u201climit\u201d must be a number.");
+  EXPECT_EQ(max_read_bytes, 1ull << 30) << "no read is ever larger than the shell's own limit";
+
+  scratch::write_text(home / "Imports/Story.scriv/a.txt", std::string(3 << 20, 'a'));
+  host.folder_answer = home / "Imports";
+  call("fl_pick_folder");
+  EXPECT_EQ(call("fl_read", {{"path", home / "Imports/Story.scriv"}, {"limit", 1 << 20}}).body,
+            "Couldn\u2019t open " + home / "Imports/Story.scriv" + ": it is larger than 1 MB.");
 }

@@ -72,6 +72,7 @@ TEST_F(Scope, ChosenFoundAndBackups) {
   std::string chosen = home / "Desktop/draft.docx";
   std::string found = home / "Imports/story.md";
   std::string backup = home / "Desktop/Tessary Backups/Novel/2026-03-01 10-00.tessary";
+  files.choose(home / "Desktop/Novel.tessary");
   EXPECT_FALSE(files.may_write(chosen));
   files.choose(chosen);
   files.add_found({found});
@@ -80,6 +81,28 @@ TEST_F(Scope, ChosenFoundAndBackups) {
   EXPECT_FALSE(files.may_write(found));
   EXPECT_TRUE(files.may_read(backup));
   EXPECT_FALSE(files.may_write(backup));
+}
+
+TEST_F(Scope, BackupsAreReadableOnlyBesideBooksInScope) {
+  std::string copy = "/Tessary Backups/Novel/2026-03-01 10-00.tessary";
+  // Inside the books folder: readable, never writable.
+  EXPECT_TRUE(files.may_read(books + copy));
+  EXPECT_FALSE(files.may_write(books + copy));
+  // Any other folder of that name is not.
+  EXPECT_FALSE(files.may_read(home / "Elsewhere" + copy));
+  EXPECT_FALSE(files.may_read("/tmp" + copy));
+  EXPECT_FALSE(files.may_read(books + "/sub" + copy));
+  // Beside a book the user chose, it is; beside another kind of file, not.
+  files.choose(home / "Elsewhere/notes.docx");
+  EXPECT_FALSE(files.may_read(home / "Elsewhere" + copy));
+  files.choose(home / "Elsewhere/Novel.tessary");
+  EXPECT_TRUE(files.may_read(home / "Elsewhere" + copy));
+  // A link in the way may not lead it out of that folder.
+  std::filesystem::create_directories(home / "Secret/Novel");
+  scratch::write_text(home / "Secret/Novel/x.tessary", "secret");
+  std::filesystem::create_directories(home / "Elsewhere");
+  ASSERT_EQ(::symlink((home / "Secret").c_str(), (home / "Elsewhere/Tessary Backups").c_str()), 0);
+  EXPECT_FALSE(files.may_read(home / "Elsewhere/Tessary Backups/Novel/x.tessary"));
 }
 
 TEST_F(Scope, ChosenListSurvivesARestart) {

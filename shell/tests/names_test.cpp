@@ -89,6 +89,15 @@ TEST(StartupArgs, KeepsExistingBookFilesInOrder) {
   EXPECT_EQ(book_files_from_args(args, dir.path()), expected);
 }
 
+TEST(StartupArgs, ABookFileWhoseNameBeginsWithADashIsOpened) {
+  scratch::TempDir dir;
+  scratch::write_text(dir / "-draft.tessary", "d");
+  scratch::write_text(dir / "--second.tessary", "s");
+  std::vector<std::string> args{"-draft.tessary", "--automation", "-", "--", "-missing.tessary", "--second.tessary"};
+  std::vector<std::string> expected{dir / "-draft.tessary", dir / "--second.tessary"};
+  EXPECT_EQ(book_files_from_args(args, dir.path()), expected);
+}
+
 TEST(Zoom, ClampsToHalfAndDouble) {
   EXPECT_EQ(clamp_zoom(0.2), 0.5);
   EXPECT_EQ(clamp_zoom(3), 2.0);

@@ -1,5 +1,9 @@
 #include "commands.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -78,17 +82,68 @@ void need_read(Files& files, const std::string& path) {
   if (!files.may_read(path)) throw Refusal{out_of_scope_prefix + path};
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw Refusal{"Couldn\u2019t open " + path + ": " + system_error_text(errno)};
-  // One allocation of the file's size, then one read.
-  std::streamoff size = in.tellg();
-  std::string data(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  in.seekg(0);
-  if (size > 0 && !in.read(data.data(), size)) {
-    throw Refusal{"Couldn\u2019t open " + path + ": " + system_error_text(errno)};
+std::string megabytes(unsigned long long bytes) {
+  return std::to_string((bytes + (1ull << 20) - 1) >> 20) + " MB";
+}
+
+// Reads a regular file of at most `limit` bytes. Anything else (a folder is
+// handled before, a FIFO, a device, a socket) fails at once instead of
+// blocking or reading without end.
+std::string read_file(const std::string& path, unsigned long long limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw Refusal{"Couldn\u2019t open " + path + ": " + system_error_text(errno)};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw Refusal{"Couldn\u2019t open " + path + ": " + system_error_text(errno)};
+  if (!S_ISREG(st.st_mode)) throw Refusal{"Couldn\u2019t open " + path + ": it isn\u2019t a file."};
+  const auto size = static_cast<unsigned long long>(st.st_size);
+  if (size > limit) throw Refusal{"Couldn\u2019t open " + path + ": it is larger than " + megabytes(limit) + "."};
+  // One allocation of the file's size, then reads until the end.
+  std::string data(static_cast<size_t>(size), '\0');
+  size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Refusal{"Couldn\u2019t open " + path + ": " + system_error_text(errno)};
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
   }
+  data.resize(got);
   return data;
+}
+
+// The total size of the regular files in a folder and its sub-folders
+// (links left out, as the folder's ZIP leaves them out).
+unsigned long long folder_size(const std::string& folder) {
+  unsigned long long total = 0;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
+  for (auto end = fs::recursive_directory_iterator(); !ec && it != end; it.increment(ec)) {
+    const fs::directory_entry& de = *it;
+    if (de.is_symlink(ec)) {
+      if (de.is_directory(ec)) it.disable_recursion_pending();
+      continue;
+    }
+    if (de.is_regular_file(ec)) total += de.file_size(ec);
+  }
+  return total;
+}
+
+// "{size}:{nanoseconds}", both plain decimal integers.
+bool is_stamp_text(const std::string& text) {
+  auto colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || colon > 20 || text.size() - colon - 1 > 20) {
+    return false;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i != colon && (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return true;
 }
 
 bool visible_ascii(const std::string& s) {
@@ -162,7 +217,7 @@ Reply Commands::run(const Call& call) {
     if (n == "fl_take_opened") return Reply::json(files_.take_opened());
     if (n == "fl_reveal") {
       std::string path = path_arg(call, "path");
-      if (!files_.may_read(path) && !is_backup_copy(path) && !is_directory(path)) throw Refusal{"Not a Tessary file"};
+      if (!files_.may_read(path) && !is_directory(path)) throw Refusal{"Not a Tessary file"};
       std::string err = host_.reveal(path);
       if (!err.empty()) throw Refusal{err};
       return Reply::json(nullptr);
@@ -227,12 +282,22 @@ Reply Commands::run(const Call& call) {
 Reply Commands::read(const Call& call) {
   std::string path = path_arg(call, "path");
   need_read(files_, path);
+  // The page may state a smaller limit; none is ever larger than the shell's own.
+  unsigned long long limit = max_read_bytes;
+  if (call.args.is_object() && call.args.contains("limit") && !call.args.at("limit").is_null()) {
+    double stated = number_arg(call, "limit");
+    if (stated < 0) wrong_type(call, "limit", "a number of bytes");
+    if (stated < static_cast<double>(limit)) limit = static_cast<unsigned long long>(stated);
+  }
   if (is_directory(path)) {
+    if (folder_size(path) > limit) {
+      throw Refusal{"Couldn\u2019t open " + path + ": it is larger than " + megabytes(limit) + "."};
+    }
     auto zipped = zip_folder(path);
     if (auto* err = std::get_if<ZipError>(&zipped)) throw Refusal{err->message};
     return Reply::bytes(std::move(std::get<std::string>(zipped)));
   }
-  return Reply::bytes(read_file(path));
+  return Reply::bytes(read_file(path, limit));
 }
 
 Reply Commands::write(const Call& call) {
@@ -242,7 +307,13 @@ Reply Commands::write(const Call& call) {
   std::string path = full_path(*raw_path);
   if (!files_.may_write(path)) throw Refusal{out_of_scope_prefix + path};
 
-  if (auto expect = header(call, "x-expect"); expect && !expect->empty()) {
+  // A stamp the page sent but that can't be read refuses the write: skipping
+  // the check would write over a file changed elsewhere.
+  if (auto raw = call.headers.find("x-expect"); raw != call.headers.end() && !raw->second.empty()) {
+    auto expect = percent_decode(raw->second);
+    if (!expect || !is_stamp_text(*expect)) {
+      throw Refusal{"Couldn\u2019t save " + path + ": the file stamp it was given isn\u2019t readable."};
+    }
     auto current = file_stamp(path);
     if (current && *current != *expect) throw Refusal{"changed elsewhere:" + *current};
   }

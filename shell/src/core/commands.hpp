@@ -56,6 +56,10 @@ struct Reply {
   bool ok() const { return status == 200; }
 };
 
+// The most fl_read hands the page in one answer (the page states less for
+// book files): a larger file fails with a message instead of filling memory.
+inline constexpr unsigned long long max_read_bytes = 1ull << 30;
+
 inline constexpr const char* not_yet_message = "This version of Tessary can\u2019t do that yet.";
 
 double clamp_zoom(double scale);

@@ -87,7 +87,27 @@ bool Files::may_read(const std::string& normalised) const {
     std::lock_guard guard(lock_);
     if (found_.count(normalised) > 0) return true;
   }
-  return is_backup_copy(normalised) && is_backup_copy(resolve_links(normalised));
+  return backup_in_scope(normalised);
+}
+
+bool Files::holds_books_in_scope(const std::string& folder) const {
+  if (folder == places_.default_folder()) return true;
+  if (auto chosen = places_.chosen_folder(); chosen && folder == *chosen) return true;
+  std::lock_guard guard(lock_);
+  for (const std::string& path : chosen_) {
+    if (is_book_file(path) && parent_of(path) == folder) return true;
+  }
+  return false;
+}
+
+bool Files::backup_in_scope(const std::string& normalised) const {
+  if (!is_backup_copy(normalised)) return false;
+  const std::string resolved = resolve_links(normalised);
+  if (!is_backup_copy(resolved)) return false;
+  // <folder>/Tessary Backups/<book>/<copy>: the folder the backups sit beside.
+  const std::string folder = parent_of(parent_of(parent_of(normalised)));
+  if (parent_of(parent_of(parent_of(resolved))) != resolve_links(folder)) return false;
+  return holds_books_in_scope(folder);
 }
 
 }  // namespace tessary

@@ -30,11 +30,16 @@ class Files {
 
   bool may_write(const std::string& normalised) const;
   bool may_read(const std::string& normalised) const;
+  // A backup copy ("<folder>/Tessary Backups/<book>/<copy>.tessary") whose
+  // <folder> is a books folder or holds a book the user chose; links may
+  // not lead it anywhere else.
+  bool backup_in_scope(const std::string& normalised) const;
 
   std::vector<std::string> chosen() const;
 
  private:
   bool in_books_folder(const std::string& path) const;
+  bool holds_books_in_scope(const std::string& folder) const;
   void save_locked() const;
 
   const Places& places_;

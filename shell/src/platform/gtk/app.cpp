@@ -117,7 +117,18 @@ App::~App() {
   if (app_) g_object_unref(app_);
 }
 
-int App::run(int argc, char** argv) { return g_application_run(G_APPLICATION(app_), argc, argv); }
+int App::run(int argc, char** argv) {
+  int status = g_application_run(G_APPLICATION(app_), argc, argv);
+  // Commands still running finish before the program goes (a write cut off
+  // would leave its ".saving" file behind); a dialog still open answers
+  // "cancelled", and the main loop keeps turning for what they wait on.
+  close_open_dialogs();
+  threads_.wait_all([] {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  });
+  return status;
+}
 
 void App::on_startup(GApplication*, gpointer self) { static_cast<App*>(self)->start_up(); }
 
@@ -308,7 +319,7 @@ void App::serve_command(WebKitURISchemeRequest* request, const std::string& name
 
   // Disk and dialog work runs off the main thread; the answer is finished
   // back on it.
-  std::thread([this, request, body, expected, call = std::move(call)]() mutable {
+  threads_.start([this, request, body, expected, call = std::move(call)]() mutable {
     call.body = read_stream(body, expected);
     if (body) g_object_unref(body);
     Reply reply;
@@ -334,7 +345,7 @@ void App::serve_command(WebKitURISchemeRequest* request, const std::string& name
           return G_SOURCE_REMOVE;
         },
         done);
-  }).detach();
+  });
 }
 
 gboolean App::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -451,6 +462,7 @@ void App::start_quit_timer() {
 }
 
 void App::exit_now() {
+  close_open_dialogs();
   while (!windows_.empty()) gtk_widget_destroy(windows_.back()->window);
   g_application_release(G_APPLICATION(app_));
   g_application_quit(G_APPLICATION(app_));

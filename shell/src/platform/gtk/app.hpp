@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../core/command_threads.hpp"
 #include "../../core/commands.hpp"
 #include "../../core/files_state.hpp"
 #include "../../core/places.hpp"
@@ -88,6 +89,9 @@ class App : public Host {
   std::unique_ptr<Files> files_;
   WindowsState windows_state_;
   std::unique_ptr<Commands> commands_;
+  // Declared last, so that it goes first: the command threads are waited
+  // for before anything they use is taken down.
+  CommandThreads threads_;
 };
 
 }  // namespace tessary::gtk

@@ -1,5 +1,8 @@
 #include "dialogs.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "../../core/paths.hpp"
 
 namespace tessary::gtk {
@@ -25,6 +28,9 @@ std::string any_case_pattern(const std::string& ext) {
   return pattern;
 }
 
+// The dialogs shown and not yet answered (main thread only).
+std::vector<GtkNativeDialog*> open_dialogs;
+
 GtkFileChooserNative* make(GtkWindow* parent, GtkFileChooserAction action, const std::string& start_folder) {
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
@@ -45,11 +51,15 @@ void run(GtkFileChooserNative* dialog, Done done,
   g_signal_connect_data(
       dialog, "response",
       G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+        auto it = std::find(open_dialogs.begin(), open_dialogs.end(), d);
+        if (it == open_dialogs.end()) return;  // answered already
+        open_dialogs.erase(it);
         auto* s = static_cast<State*>(data);
         s->answer(GTK_FILE_CHOOSER(d), response, s->done);
         g_object_unref(d);
       }),
       state, [](gpointer data, GClosure*) { delete static_cast<State*>(data); }, GConnectFlags(0));
+  open_dialogs.push_back(GTK_NATIVE_DIALOG(dialog));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
@@ -63,6 +73,14 @@ void one_path(GtkFileChooser* chooser, gint response, PathDone& finish) {
 }
 
 }  // namespace
+
+void close_open_dialogs() {
+  std::vector<GtkNativeDialog*> still = open_dialogs;
+  for (GtkNativeDialog* d : still) {
+    gtk_native_dialog_hide(d);
+    g_signal_emit_by_name(d, "response", GTK_RESPONSE_CANCEL);
+  }
+}
 
 void show_open_dialog(GtkWindow* parent, const std::string& start_folder,
                       std::function<void(std::optional<std::vector<std::string>>)> done) {

@@ -19,4 +19,7 @@ void show_save_dialog(GtkWindow* parent, const std::string& name, const std::str
 void show_folder_dialog(GtkWindow* parent, const std::string& start_folder,
                         std::function<void(std::optional<std::string>)> done);
 
+// Answers every dialog still open as cancelled (the program is quitting).
+void close_open_dialogs();
+
 }  // namespace tessary::gtk
