@@ -390,8 +390,11 @@ export function docxParts(book, { review = false, only = null, now = new Date() 
 /** The Word package of `book` as bytes (options as for `docxParts`). */
 export async function makeDocx(book, options = {}) {
   const zip = new JSZip();
+  // Text goes in as UTF-8 bytes: the platform's encoder is far quicker than the zip library's own.
+  const utf8 = new TextEncoder();
   for (const [path, data] of Object.entries(docxParts(book, options))) {
-    zip.file(path, data, typeof data === 'string' ? { createFolders: false } : { createFolders: false, compression: 'STORE' });
+    if (typeof data === 'string') zip.file(path, utf8.encode(data), { createFolders: false, binary: true });
+    else zip.file(path, data, { createFolders: false, binary: true, compression: 'STORE' });
   }
   return zip.generateAsync({ type: 'uint8array', mimeType: DOCX_MIME, compression: 'DEFLATE', compressionOptions: { level: 6 } });
 }
