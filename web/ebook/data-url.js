@@ -125,3 +125,22 @@ export function headerSize(bytes) {
   else if (type === 'image/webp') size = webpSize(bytes);
   return size && size.w > 0 && size.h > 0 ? size : null;
 }
+
+/**
+ * True when PNG bytes can hold no transparency at all: a grey, RGB or
+ * palette picture (no alpha channel) without a transparency chunk before
+ * its picture data. False when it may have some, or is no PNG.
+ */
+export function pngWithoutAlpha(bytes) {
+  if (sniffPicture(bytes) !== 'image/png' || bytes.length < 33) return false;
+  const colourType = bytes[25];
+  if (colourType !== 0 && colourType !== 2 && colourType !== 3) return false;
+  // Chunks after the header: length, type, data, CRC; tRNS comes before IDAT.
+  for (let at = 8; at + 8 <= bytes.length;) {
+    const type = String.fromCharCode(bytes[at + 4], bytes[at + 5], bytes[at + 6], bytes[at + 7]);
+    if (type === 'tRNS') return false;
+    if (type === 'IDAT' || type === 'IEND') return true;
+    at += 12 + u32be(bytes, at);
+  }
+  return false;
+}

@@ -74,11 +74,66 @@ function ownText(el) {
   return false;
 }
 
-function readPage(win, root, uses) {
+// The selectors of a stylesheet's rules, with nested rules (media,
+// supports) read too.
+function selectorsOf(rules, out = []) {
+  for (const rule of rules || []) {
+    if (rule.selectorText) out.push(rule.selectorText);
+    if (rule.cssRules) selectorsOf(rule.cssRules, out);
+  }
+  return out;
+}
+
+// Splits a selector list at its top-level commas.
+function splitSelectors(list) {
+  const out = [];
+  let depth = 0;
+  let from = 0;
+  for (let i = 0; i < list.length; i++) {
+    const c = list[i];
+    if (c === '(' || c === '[') depth++;
+    else if (c === ')' || c === ']') depth--;
+    else if (c === ',' && depth === 0) {
+      out.push(list.slice(from, i));
+      from = i + 1;
+    }
+  }
+  out.push(list.slice(from));
+  return out;
+}
+
+const PSEUDO_CONTENT = /::?(?:before|after)\b/i;
+
+/**
+ * A selector for the elements that may have a ::before or ::after box: the
+ * stylesheet's selectors of such boxes without the pseudo-element, and
+ * `q`, whose quotes the browser adds. Elements no such rule matches have
+ * none, so their pseudo-elements need not be asked about.
+ */
+export function pseudoHostSelector(selectors) {
+  const hosts = ['q'];
+  for (const list of selectors) {
+    for (const one of splitSelectors(list)) {
+      const at = one.search(PSEUDO_CONTENT);
+      if (at < 0) continue;
+      hosts.push(one.slice(0, at).trim() || '*');
+    }
+  }
+  return hosts.join(',');
+}
+
+function readPage(win, root, uses, hostSelector) {
+  let hosts = null;
+  try {
+    hosts = new Set(root.querySelectorAll(hostSelector));
+  } catch {
+    // A selector the browser cannot read: every element is asked.
+  }
   for (const el of root.getElementsByTagName('*')) {
     const name = el.localName;
     if (NO_TEXT.has(name) || el.closest('svg')) continue;
     if (name === 'li' || ownText(el)) record(uses, win.getComputedStyle(el));
+    if (hosts && !hosts.has(el)) continue;
     for (const pseudo of ['::before', '::after']) {
       const cs = win.getComputedStyle(el, pseudo);
       if (showsContent(cs)) record(uses, cs);
@@ -122,6 +177,7 @@ async function analyse(css, pages, doc) {
     style.textContent = String(css ?? '');
     inner.head.append(style);
     const win = frame.contentWindow;
+    const hostSelector = pseudoHostSelector(selectorsOf(style.sheet?.cssRules));
     const uses = new Map();
     const parser = new DOMParser();
     for (const page of pages) {
@@ -133,7 +189,7 @@ async function analyse(css, pages, doc) {
         for (const a of ['src', 'href', 'xlink:href']) img.removeAttribute(a);
       }
       inner.body.replaceChildren(...[...body.childNodes].map((n) => inner.importNode(n, true)));
-      readPage(win, inner.body, uses);
+      readPage(win, inner.body, uses, hostSelector);
     }
     // A probe of inheritance: a layout that does not pass the body's font on is no analysis.
     inner.body.innerHTML = '<p>x</p>';

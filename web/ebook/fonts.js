@@ -12,8 +12,10 @@ export const ALL_FEATURES = Object.freeze(['smcp', 'c2sc', 'pcap', 'c2pc', 'unic
 
 const SAFE_ID = /^[a-z0-9][a-z0-9_-]*$/i;
 
+// The book's markup without the data of its pictures: megabytes of base64
+// in which no class is to be found.
 function texts(book) {
-  return (book.elements || []).map((el) => String(el?.html ?? '')).join('\n');
+  return (book.elements || []).map((el) => String(el?.html ?? '').replace(/\bsrc="data:[^"]*"/g, 'src=""')).join('\n');
 }
 
 /**

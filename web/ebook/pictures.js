@@ -8,7 +8,7 @@
 // - `encode(surface, mime, quality)` → {bytes, type}, `type` the format really
 //   written (a canvas that cannot write a format writes PNG instead);
 // - `drawSVG(src, scale)` → a surface of the SVG drawn at its size times `scale`.
-import { PICTURE_EXT, bytesToDataURL, dataURLBytes, dataURLParts, headerSize, sniffPicture } from './data-url.js';
+import { PICTURE_EXT, bytesToDataURL, dataURLBytes, dataURLParts, headerSize, pngWithoutAlpha, sniffPicture } from './data-url.js';
 import { defaultCodec } from './codec.js';
 
 /** A PNG above this many bytes is tried as a JPEG. */
@@ -96,7 +96,9 @@ async function asJPEG(src, maxWidth, quality, codec) {
   const picture = await src.picture();
   const { width, height } = scaled(picture, maxWidth);
   const surface = codec.draw(picture, width, height, null);
-  if (!codec.opaque(surface)) return null;
+  // A PNG without an alpha channel or a transparency chunk is opaque as it
+  // stands: reading every pixel back would only say so again.
+  if (!pngWithoutAlpha(src.bytes) && !codec.opaque(surface)) return null;
   const out = result(await codec.encode(surface, 'image/jpeg', quality));
   return out && out.type === 'image/jpeg' ? out : null;
 }

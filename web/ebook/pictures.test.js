@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import pngjs from 'pngjs';
 import jpeg from 'jpeg-js';
 import { nodeCodec } from './node-codec.js';
-import { bytesToDataURL, dataURLBytes, dataURLParts, headerSize, sniffPicture } from './data-url.js';
+import { bytesToDataURL, dataURLBytes, dataURLParts, headerSize, pngWithoutAlpha, sniffPicture } from './data-url.js';
 import { PNG_TO_JPEG_OVER, fitImage, opaquePNGAsJPEG, pictureSize, shrinkImage, svgToPNG, toJPEG, tolinoMaxWidth } from './pictures.js';
 import { buildEpub } from './epub.js';
 import { readEpub } from './fixture-epub.js';
@@ -134,4 +134,32 @@ test('data URLs: parameters, percent-encoding and types read safely', () => {
   assert.equal(dataURLParts('data:image/png;base64,AAAA').base64, true);
   assert.equal(dataURLParts('https://example.com/x.png'), null);
   assert.equal(new TextDecoder().decode(dataURLBytes('data:image/svg+xml;utf8,%3Csvg%2F%3E')), '<svg/>');
+});
+
+test('a PNG without an alpha channel or transparency chunk is known opaque from its header', async () => {
+  const encode = (colorType, inputHasAlpha, alpha = 255) => {
+    const png = new PNG({ width: 4, height: 3, colorType, inputHasAlpha: true });
+    for (let i = 0; i < png.data.length; i += 4) png.data.set([i & 255, 90, 30, alpha], i);
+    return new Uint8Array(PNG.sync.write(png, { colorType, inputHasAlpha }));
+  };
+  // A transparency chunk added by hand after the header, as palette and RGB PNGs carry it.
+  const withTRNS = (bytes) => {
+    const chunk = new Uint8Array([0, 0, 0, 6, 0x74, 0x52, 0x4e, 0x53, 0, 1, 0, 2, 0, 3, 0, 0, 0, 0]);
+    return new Uint8Array([...bytes.subarray(0, 33), ...chunk, ...bytes.subarray(33)]);
+  };
+  const rgb = encode(2, true);
+  const cases = [
+    ['RGB', rgb, true], ['grey', encode(0, true), true], ['RGB with alpha', encode(6, true), false],
+    ['RGB with a transparency chunk', withTRNS(rgb), false],
+    ['a JPEG', dataURLBytes(await toJPEG(bytesToDataURL(rgb, 'image/png'), nodeCodec).then((b) => bytesToDataURL(b, 'image/jpeg'))), false],
+    ['too short', rgb.subarray(0, 20), false],
+  ];
+  for (const [name, bytes, expected] of cases) assert.equal(pngWithoutAlpha(bytes), expected, name);
+  // Such a picture is turned into a JPEG without reading its pixels back; one with alpha is checked.
+  const seen = [];
+  const spy = { ...nodeCodec, opaque: (s) => (seen.push(s.width), nodeCodec.opaque(s)) };
+  assert.equal((await opaquePNGAsJPEG(bytesToDataURL(rgb, 'image/png'), 1200, 0.8, spy))?.type, 'image/jpeg');
+  assert.deepEqual(seen, []);
+  assert.equal((await opaquePNGAsJPEG(bytesToDataURL(encode(6, true, 128), 'image/png'), 1200, 0.8, spy)), null);
+  assert.deepEqual(seen, [4]);
 });
