@@ -34,7 +34,7 @@ function rowHTML(v, nowWords, differs) {
       <button type="button" data-restore="${v.id}">Restore</button></div></li>`;
 }
 
-const HV_CSS = `.hv-tabs{display:flex;gap:8px;margin:4px 0 14px}
+const HV_CSS = `.hv-box{padding:16px 28px}.hv-tabs{display:flex;gap:8px;margin:4px 0 14px}
 .hv-tabs button[aria-pressed="true"]{background:var(--accent,#2f5d62);border-color:var(--accent,#2f5d62);color:#fff}
 .hv-list{list-style:none;margin:0;padding:0;max-width:900px}
 .hv-row{display:flex;gap:12px;align-items:flex-start;padding:12px 4px;border-bottom:1px solid var(--line,#e3e0d8)}
@@ -63,10 +63,10 @@ export async function renderHistory() {
     ? 'No starred or named versions yet. Star a version, or save one with a name (like “Sent to editor”), and it’s kept for good.'
     : 'No versions yet. Tessary saves one when you open a book and every 5 minutes while you write.';
   if (!body.isConnected) return;
-  body.innerHTML = `<style>${HV_CSS}</style><div class="hv-tabs" role="tablist">
+  body.innerHTML = `<style>${HV_CSS}</style><div class="hv-box"><div class="hv-tabs" role="tablist">
       <button type="button" role="tab" data-tab="all" aria-pressed="${view.tab === 'all'}">All (${list.length})</button>
       <button type="button" role="tab" data-tab="kept" aria-pressed="${view.tab === 'kept'}">Starred &amp; Named (${kept.length})</button></div>
-    ${shown.length ? `<ul class="hv-list">${shown.map((v) => rowHTML(v, nowWords, differs.get(v.id))).join('')}</ul>` : `<p class="hv-empty">${esc(empty)}</p>`}`;
+    ${shown.length ? `<ul class="hv-list">${shown.map((v) => rowHTML(v, nowWords, differs.get(v.id))).join('')}</ul>` : `<p class="hv-empty">${esc(empty)}</p>`}</div>`;
   const byId = (id) => shown.find((v) => v.id === Number(id));
   const on = (sel, fn) => body.querySelectorAll(sel).forEach((el) => el.addEventListener('click', () => fn(el)));
   on('[data-tab]', (el) => { view.tab = el.dataset.tab; renderHistory(); });

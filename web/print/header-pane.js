@@ -146,5 +146,8 @@ export function fillHeaderSelect(select) {
 /** Opens the Header & Footer pane over the page. */
 export function openHeaderFooter() {
   const { body } = openSheet('header-footer-sheet', 'Header & Footer');
-  return renderHeaderPane(body);
+  const pane = body.ownerDocument.createElement('div');
+  pane.style.cssText = 'padding:20px 28px;max-width:1100px';
+  body.append(pane);
+  return renderHeaderPane(pane);
 }

@@ -1,0 +1,76 @@
+// Every screen the writing screen's bar reaches opens in the page as the
+// author would open it: the library, the History, the design gallery and
+// its panel, the font list, adding fonts, Header & Footer, and the export
+// menu with every store.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { openWritingScreen } from './harness.js';
+
+let session;
+let page;
+
+before(async () => {
+  session = await openWritingScreen();
+  page = session.page;
+  await page.waitForFunction(() => document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe');
+});
+
+after(async () => {
+  await session?.close();
+});
+
+async function shot(name) {
+  const dir = process.env.SHOTS_DIR;
+  if (!dir) return;
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(`${dir}/${name}.png`, await page.screenshot());
+}
+
+async function fromMenu(tool, label) {
+  await page.click(`[data-bar-tool="${tool}"]`);
+  await page.click(`.popup-menu button:text-is("${label}")`);
+}
+
+// Each row: how the author gets there, what then shows, and its name for a screenshot.
+const SCREENS = [
+  ['library', () => page.click('[data-bar-tool="library"]'), '#library .lib-tile'],
+  ['history', () => fromMenu('file', 'Revert to Saved / Version History…'), '#history-sheet .hv-tabs'],
+  ['gallery', () => page.click('[data-bar-tool="design"]'), '.design-gallery [data-use="longitude"]'],
+  ['fonts', () => fromMenu('fonts', 'Headings…'), '.font-box .font-list'],
+  ['add-font', () => fromMenu('fonts', 'Add Your Own Font…'), '.font-box .font-choose-files'],
+  ['google-fonts', () => fromMenu('fonts', 'More Fonts from Google…'), '.font-box .gf-search'],
+  ['header-footer', () => page.click('[data-bar-tool="header"]'), '#header-footer-sheet .hf-card'],
+];
+
+for (const [name, open, shows] of SCREENS) {
+  test(`the bar opens the ${name} screen, and Escape closes it`, async () => {
+    await open();
+    await page.waitForSelector(shows);
+    await shot(name);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector(shows, { state: 'detached' });
+  });
+}
+
+test('the gallery’s Configure opens the configuration panel', async () => {
+  await page.click('[data-bar-tool="design"]');
+  await page.click('.design-gallery [data-act="configure"]');
+  await page.waitForSelector('.design-sheet .dp-features, .design-sheet [data-feature]');
+  await shot('panel');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+});
+
+test('the export menu offers every store’s EPUB and the print PDF', async () => {
+  await page.click('[data-bar-tool="export"]');
+  const items = await page.$$eval('.popup-menu button', (els) => els.map((e) => e.textContent));
+  assert.deepEqual(items, [
+    'Kindle ebook (EPUB)…', 'Apple Books ebook (EPUB)…', 'Nook ebook (EPUB)…', 'Kobo ebook (EPUB)…', 'Google Play ebook (EPUB)…',
+    'tolino ebook (EPUB)…', 'Ream ebook (EPUB)…', 'Direct ebook (EPUB)…', 'Generic ebook (EPUB)…', 'Print PDF…',
+  ]);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$('.popup-menu'), null);
+  // The Google list asks the font servers for its previews; this machine has no network.
+  assert.deepEqual(session.errors.filter((e) => !e.includes('net::ERR_NAME_NOT_RESOLVED')), []);
+});
