@@ -26,7 +26,7 @@ const DEFAULT_SEAMS = {
   installUserFont: async () => {},
   /** Stores the book in the page's own storage. */
   storeBook: async () => {},
-  /** Makes the record the open book and shows it. */
+  /** Makes the record the open book and shows it; `options.store` stores it once it shows. */
   showBook: () => {},
 };
 const openSeams = seamSet('open seam', DEFAULT_SEAMS);
@@ -101,12 +101,14 @@ function copyName(title, books) {
 /**
  * Bytes of a book file → the open book, or null when the author chose not
  * to open it. `name` is the file name shown to the author (may be empty);
- * `fromImport` changes the library question's first answer. Any failure
+ * `fromImport` changes the library question's first answer; `onStored`
+ * is called with the book once it is stored (a caller records its file
+ * there, so that no start after a crash finds the book without it). Any failure
  * while reading, cleaning or showing the file rejects (with a
  * BookFileError, whatever the engine threw) and leaves the open book and
  * the page store as they were.
  */
-export async function openBookBytes(bytes, name = '', { fromImport = false } = {}) {
+export async function openBookBytes(bytes, name = '', { fromImport = false, onStored = null } = {}) {
   const report = { damaged: [] };
   let record;
   let userFonts;
@@ -175,13 +177,22 @@ export async function openBookBytes(bytes, name = '', { fromImport = false } = {
       await installFonts(userFonts);
     } catch { /* the book opens without them */ }
   }
+  // Stored once it shows (the show calls `store` before it records the book
+  // as the open one), the library's copy kept as a version first.
+  let stored = false;
+  const store = async () => {
+    if (stored) return;
+    stored = true;
+    if (replaced) await seams.keepVersion(replaced, 'Before importing a new copy');
+    await seams.storeBook(record);
+    if (onStored) await onStored(record);
+  };
   try {
-    await seams.showBook(record);
+    await seams.showBook(record, { store });
   } catch (err) {
     throw asBookFileError(err);
   }
-  if (replaced) await seams.keepVersion(replaced, 'Before importing a new copy');
-  await seams.storeBook(record);
+  await store();
   if (name) toast(`Opened ${name}${damageNote(report)}`);
   else if (report.damaged.length) toast(damageNote(report).replace(/^\. /, ''));
   return record;

@@ -22,7 +22,7 @@ export function wireSaving() {
   setSeams({ persist });
   setOpenSeams({
     storeBook: (record) => storeRecord(record),
-    showBook: (record) => showBook(record),
+    showBook: (record, options) => showBook(record, options),
     keepVersion: (record, reason) => keepVersionOf(record, reason),
     loadLibraryBook: (id) => loadStoredBook(id).catch(() => null),
   });

@@ -118,14 +118,18 @@ export async function deskOpenPath(path) {
       await forgetStamp(knownId);
     }
     if (await hook('openPathInWindow', path)) return null;
-    const book = await openBookBytes(bytes, name);
+    // A ".tessary" file (not a backup copy) becomes the book's file the
+    // moment the book is stored.
+    const keeps = !inBackups(path) && /\.tessary$/i.test(path);
+    const onStored = keeps ? async (book) => {
+      await setDeskPath(book.id, path);
+      await setKnownStamp(book.id, stamp, book.savedAt);
+    } : null;
+    const book = await openBookBytes(bytes, name, { onStored });
     if (!book) return null;
     await showingDone();
     if (inBackups(path)) {
       toast(`Opened the backup copy from ${name}. Choose File ▸ Save As… to keep it as a book of its own.`);
-    } else if (/\.tessary$/i.test(path)) {
-      await setDeskPath(book.id, path);
-      await setKnownStamp(book.id, stamp, book.savedAt);
     } else if (/\.json$/i.test(path)) {
       toast(`Opened ${name}. Choose File › Save to save it as a .tessary book.`);
     }

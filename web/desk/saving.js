@@ -1,5 +1,5 @@
 // The working copy: every edit calls `persist`; 400 ms after the last one,
-// and never more than 2 s after the first edit not yet stored, `saveNow`
+// and never more than 1.5 s after the first edit not yet stored, `saveNow`
 // stores the whole record in the page store with a new `savedAt`, copies it
 // to the quick copy, tells other windows, and hands the book to the file
 // writer (files.js). Also: showing another book (the swap), saving at once
@@ -31,7 +31,7 @@ export {
 /** Delay from the last edit to the save of the working copy. */
 export const SAVE_DELAY = 400;
 /** Longest an edit waits for the save of the working copy, however fast the author types. */
-export const SAVE_MAX_WAIT = 2000;
+export const SAVE_MAX_WAIT = 1500;
 /** Delay before trying again while the store opens or a book swap runs. */
 export const RETRY_DELAY = 300;
 
@@ -43,7 +43,7 @@ let saveChain = Promise.resolve(true);
 
 /**
  * Called after every edit of the open book: state "edited", save 400 ms
- * after the last edit, or 2 s after the first edit not yet stored,
+ * after the last edit, or 1.5 s after the first edit not yet stored,
  * whichever comes first.
  */
 export function persist() {
@@ -104,7 +104,8 @@ export function showingDone() {
  * is saved first (when it has unsaved changes) and its file written when it
  * has changes not yet in it; then the new book is shown, remembered as the
  * open one, given an "Opened" version (only if changed), and its file
- * checked. Resolves true when shown, false when the book before had to stay;
+ * checked. `store`, when given, stores the new book as soon as it shows.
+ * Resolves true when shown, false when the book before had to stay;
  * rejects (with the book before still shown) when showing failed.
  */
 export function showBook(record, options = {}) {
@@ -113,7 +114,7 @@ export function showBook(record, options = {}) {
   return run;
 }
 
-async function showBookNow(record, { selected } = {}) {
+async function showBookNow(record, { selected, store } = {}) {
   if (!record) return;
   const old = state.book;
   if (old && old !== record && old.id !== record.id) {
@@ -136,6 +137,13 @@ async function showBookNow(record, { selected } = {}) {
       cancelPendingSave();
       const first = (record.elements || []).findIndex((el) => el && el.type === 'chapter');
       showStoredBook(record, selected !== undefined ? selected : first >= 0 ? first : undefined);
+      // A book from outside is stored once it shows, before it is recorded
+      // as the open one: the open book is always one the store holds.
+      if (store) {
+        try {
+          await store(record);
+        } catch { /* the next save stores it */ }
+      }
       if (old && old.id !== record.id) removeQuickCopy();
       resetVersionClock();
       await metaPut('open', { openIds: [record.id], currentId: record.id });

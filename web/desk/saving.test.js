@@ -542,21 +542,21 @@ describe('exports', () => {
 describe('nothing typed is lost, no newer copy is overwritten', () => {
   test('steady typing is stored at most 2 s after the first edit not yet stored, and reaches the file', async () => {
     const { path, book } = await openFromFile();
-    // A key every 150 ms for 8 s: never a pause of 400 ms.
+    // A key every 150 ms for 12 s: never a pause of 400 ms.
     const stores = [];
     let last = '';
-    for (let t = 150; t <= 8000; t += 150) {
+    for (let t = 150; t <= 12000; t += 150) {
       last = `Typed ${t}`;
       edit(last);
       await advance(150, 150);
       const stored = await storedTitle(book.id);
       if (stored !== stores.at(-1)) stores.push(stored);
     }
-    assert.ok(stores.length >= 4, `the working copy was stored ${stores.length} times in 8 s`);
+    assert.ok(stores.length >= 6, `the working copy was stored ${stores.length} times in 12 s`);
     const stored = await loadStoredBook(book.id);
-    const behind = 8000 - Number(stored.title.replace(/\D/g, ''));
+    const behind = 12000 - Number(stored.title.replace(/\D/g, ''));
     assert.ok(behind <= 2100, `the working copy is ${behind} ms behind the typing`);
-    // The file follows within its own wait, even while typing goes on.
+    // The file follows within its own longest wait (10 s), even while typing goes on.
     assert.ok(writes().length >= 1, 'the file was written while typing went on');
     assert.match((await readBookFile(path)).title, /^Typed \d+$/);
   });
