@@ -24,6 +24,8 @@ import { setDesignScreens } from './design/designs.js';
 import { openGallery, setGalleryConfigure } from './design/gallery.js';
 import { openPanel } from './design/panel.js';
 import { SCREEN_SEAMS } from './editor/screen.js';
+import { setEditorHooks } from './editor/hooks.js';
+import { typedChar } from './editor/caps.js';
 import { installDevicePreview } from './ebook/preview-install.js';
 import { exportEbook } from './ebook/export-file.js';
 import { installPrintPreview } from './print/preview-install.js';
@@ -63,7 +65,6 @@ export const WAITING = Object.freeze({
     trackingOn: 'tracked changes',
     markDeleted: 'tracked changes',
     insertTracked: 'tracked changes',
-    typedChar: 'typing transforms',
     workspace: 'workspaces',
   },
   'open seam': {},
@@ -113,6 +114,8 @@ export function assemble() {
   // The book record: the open book and its selection, redrawing and undo.
   setSeams(BOOK_STATE_SEAMS);
   setSeams(SCREEN_SEAMS);
+  // Typing in the editor: curly quotes and sentence capitals.
+  setEditorHooks({ typedChar });
 
   // Saving and opening: persist, storing and showing books, versions.
   wireSaving();

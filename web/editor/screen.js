@@ -18,6 +18,7 @@ import { readBack } from './readback.js';
 import { runFormat, updateFormatButtons } from './format.js';
 import { onPaste, pasteContent } from './paste.js';
 import { typeAfterLink } from './link-end.js';
+import { typeTransformed } from './typed.js';
 import { renderDesk, placeOfBook } from './desk.js';
 import { renderSide } from './side.js';
 import { wireHead } from './head.js';
@@ -139,7 +140,8 @@ function onBeforeInput(e) {
     runFormat(FORMAT_INPUTS[e.inputType]);
     return;
   }
-  typeAfterLink(e);
+  if (typeAfterLink(e)) return;
+  typeTransformed(e);
 }
 
 function caretFromPoint(doc, x, y) {
