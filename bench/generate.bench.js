@@ -165,6 +165,7 @@ export async function benchGenerate() {
   const lines = [`book: ${book.elements.length} elements, ${Object.keys(book.notes).length} notes, a cover; 9 stores (EPUB and cover JPEG each), print PDF and Word`];
   const peers = [];
   const ours = [];
+  let baseline = 0;
   const session = await openPage({ path: '/index.html' });
   try {
     const { page, errors } = session;
@@ -182,6 +183,9 @@ export async function benchGenerate() {
       while (pageCountPending()) await new Promise((resolve) => setTimeout(resolve, 200));
       await new Promise((resolve) => setTimeout(resolve, 1000));
     }, book);
+    const idle = peakRSS(process.pid, (p) => !p.comm.startsWith('ps'));
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    baseline = idle();
     for (let i = 0; i <= WARM_RUNS; i++) {
       if (pandoc) peers.push(await pandocPair(work, outDir));
       const stop = peakRSS(process.pid, (p) => !p.comm.startsWith('pandoc') && !p.comm.startsWith('ps'));
@@ -207,7 +211,7 @@ export async function benchGenerate() {
   const jobsWarm = Object.keys(cold.took).map((f) => `${f.replace('The-Long-Benchmark', '')} ${(cold.took[f] / 1000).toFixed(1)}/${(median(warmRuns.map((r) => r.took[f])) / 1000).toFixed(1)}`);
   lines.push(`each job, cold/warm s: ${jobsWarm.join(', ')}`);
   lines.push(`ours, Word file alone: cold ${(cold.took['The-Long-Benchmark.docx'] / 1000).toFixed(2)} s, warm ${(median(warmRuns.map((r) => r.took['The-Long-Benchmark.docx'])) / 1000).toFixed(2)} s`);
-  lines.push(`ours, peak memory (browser processes, resident): cold ${mb(cold.peak)}, warm ${mb(Math.max(...warmRuns.map((r) => r.peak)))}`);
+  lines.push(`ours, peak memory (browser processes, resident): cold ${mb(cold.peak)}, warm ${mb(Math.max(...warmRuns.map((r) => r.peak)))}; the page with the book shown, before the run: ${mb(baseline)}`);
   if (!pandoc) {
     lines.push('pandoc: not installed (make bench installs it), no comparison');
     return lines;

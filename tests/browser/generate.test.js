@@ -182,3 +182,35 @@ test('Cancel stops after the job at work; the rest are not made', async () => {
   assert.equal(await page.$('.gen-dialog'), null);
   assert.deepEqual(session.errors, []);
 });
+
+test('every EPUB Generate makes passes EPUBCheck: each store, and the Generic ebook as EPUB 2', async () => {
+  await openSmallBook('bgen3', { opts: { kindleCover: true } });
+  await page.keyboard.press('Escape');
+  const files = await page.evaluate(async () => {
+    const { genJobs, runJobs, genPrefs } = await import('/ebook/generate.js');
+    const { PLATFORM_ORDER } = await import('/book/types.js');
+    const { state } = await import('/state.js');
+    const toB64 = async (blob) => {
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      let s = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(s);
+    };
+    const jobs = [
+      ...genJobs(PLATFORM_ORDER, false, false, 'all', '', state.book, { prefs: genPrefs() }),
+      ...genJobs(['generic'], false, false, 'epub2', '', state.book, { prefs: { ...genPrefs(), genericFormat: 'epub2' } }),
+    ].filter((j) => j.file.endsWith('.epub'));
+    await runJobs(jobs, { pause: async () => {} });
+    const out = {};
+    for (const j of jobs) out[j.file] = j.state === 'done' ? await toB64(j.blob) : `failed: ${j.error}`;
+    return out;
+  });
+  assert.equal(Object.keys(files).length, 10);
+  for (const [name, b64] of Object.entries(files)) {
+    assert.doesNotMatch(b64, /^failed/, name);
+    assert.deepEqual(problems(await epubcheck(Buffer.from(b64, 'base64'), name)), [], name);
+  }
+  const epub2 = await JSZip.loadAsync(Buffer.from(files['epub2-Generic.epub'], 'base64'));
+  assert.match(await epub2.file('OEBPS/content.opf').async('string'), /<package[^>]*version="2\.0"/);
+  assert.deepEqual(session.errors, []);
+});
