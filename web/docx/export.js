@@ -4,6 +4,7 @@
 import JSZip from '../vendor/jszip.js';
 import { currentBook, persist, selectedIndex } from '../book/seams.js';
 import { slug, esc } from '../book/text.js';
+import { TYPES } from '../book/types.js';
 import { askChoice } from '../look/dialogs.js';
 import { toast } from '../look/toast.js';
 import { inShell } from '../desk/shell.js';
@@ -98,7 +99,7 @@ export function askExportChapters(book = currentBook(), chosen = [selectedIndex(
       <h2 id="docx-pick-title">Choose Chapters</h2>
       <div class="dialog-text"><p>${esc(PICK_TEXT)}</p></div>
       <div class="docx-pick">${rows.map(({ el, i }) => `<label><input type="checkbox" value="${esc(el.id)}"${ticked.has(el.id) ? ' checked' : ''}>`
-        + `<span>${esc(displayTitle(el, i, undefined, book))}</span><span class="docx-pick-type">${esc(el.type)}</span></label>`).join('')}</div>
+        + `<span>${esc(displayTitle(el, i, undefined, book))}</span><span class="docx-pick-type">${esc(TYPES[el.type].label)}</span></label>`).join('')}</div>
       <p class="docx-pick-warn" role="alert"></p>
       <div class="dialog-buttons"><button type="button" class="docx-pick-all">Select All</button><button type="button" data-a="cancel">Cancel</button><button type="button" class="primary" data-a="ok">Export</button></div>
     </div>`;
@@ -126,7 +127,12 @@ export function askExportChapters(book = currentBook(), chosen = [selectedIndex(
       }
     };
     document.addEventListener('keydown', onKey, true);
-    shade.querySelector('.docx-pick-all').addEventListener('click', () => boxes.forEach((b) => { b.checked = true; }));
+    const warn = shade.querySelector('.docx-pick-warn');
+    shade.addEventListener('change', () => { warn.textContent = ''; });
+    shade.querySelector('.docx-pick-all').addEventListener('click', () => {
+      boxes.forEach((b) => { b.checked = true; });
+      warn.textContent = '';
+    });
     shade.querySelector('[data-a=cancel]').addEventListener('click', () => finish(null));
     shade.querySelector('[data-a=ok]').addEventListener('click', ok);
     shade.addEventListener('mousedown', (e) => { if (e.target === shade) finish(null); });
