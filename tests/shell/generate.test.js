@@ -1,0 +1,91 @@
+// Generate in the real program: the dialog on the sample book, the run,
+// and files saved through the native save dialog (answered with real key
+// presses): one Word file, then every file as one zip. The folder chosen
+// is remembered for the book's next export.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import JSZip from 'jszip';
+import { startMachine } from './harness.js';
+import { answerSaveDialog, visibleWindows } from './native-dialog.js';
+import { epubcheck, problems } from '../epub/epubcheck.js';
+import { needReaders, readDocx } from '../docx/readers.js';
+
+let machine;
+let s;
+
+before(async () => {
+  needReaders();
+  machine = await startMachine();
+  s = await machine.session([]);
+  await s.waitFor("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'", 20000);
+});
+
+after(async () => {
+  await s?.end();
+  await machine?.stop();
+});
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitForFile(path, ms = 60000) {
+  const end = Date.now() + ms;
+  let size = -1;
+  for (;;) {
+    if (existsSync(path)) {
+      const now = statSync(path).size;
+      if (now > 0 && now === size) return readFileSync(path);
+      size = now;
+    }
+    if (Date.now() > end) throw new Error(`${path} was not written`);
+    await sleep(300);
+  }
+}
+
+// Clicks a button in the page and returns the windows visible before, for the dialog it opens.
+async function clickForDialog(selector) {
+  const before = visibleWindows(machine);
+  await s.click(selector);
+  return before;
+}
+
+test('Generate for Kindle and Word, then save the Word file and all files as a zip through the save dialog', async () => {
+  await s.runAsync("await (await import('./ebook/generate-dialog.js')).openGenerate();");
+  await s.waitFor("!!document.querySelector('.gen-dialog .gen-for-text')");
+  await s.click('.gen-dialog [data-a="pick"]');
+  await s.click('.gen-dialog [data-a="none"]');
+  await s.click('.gen-dialog input[name="store:kindle"]');
+  await s.click('.gen-dialog input[name="docx"]');
+  await s.click('.gen-dialog [data-a="continue"]');
+  assert.equal(await s.run("return document.querySelector('.gen-for-text').textContent"), 'Kindle & Word');
+  await s.click('.gen-dialog [data-a="go"]');
+  await s.waitFor("document.querySelector('#gen-title')?.textContent === 'Your files are ready'", 120000);
+  const rows = await s.run("return [...document.querySelectorAll('.gen-job')].map((r) => [r.dataset.state, r.querySelector('.gen-file').textContent])");
+  assert.ok(rows.length >= 2);
+  for (const [state] of rows) assert.equal(state, 'done');
+  const files = rows.map((r) => r[1]);
+  assert.equal(files[0], 'The-Lighthouse-Recipe-Kindle.epub');
+  assert.equal(files.at(-1), 'The-Lighthouse-Recipe.docx');
+
+  const folder = join(machine.home, 'Documents', 'Exports');
+  mkdirSync(folder, { recursive: true });
+  const wordPath = join(folder, 'Lighthouse.docx');
+  await answerSaveDialog(machine, await clickForDialog(`button[data-save="${files.length - 1}"]`), wordPath);
+  const word = readDocx(await waitForFile(wordPath), 'lighthouse.docx');
+  assert.ok(word.pages >= 5, `${word.pages} pages`);
+
+  const remembered = await s.run("return JSON.parse(localStorage.getItem('tessary-export-folders') || '{}')");
+  assert.deepEqual(Object.values(remembered), [folder], 'the folder is remembered for this book');
+
+  const zipPath = join(folder, 'All.zip');
+  await answerSaveDialog(machine, await clickForDialog('.gen-dialog [data-a="zip"]'), zipPath);
+  const zip = await JSZip.loadAsync(await waitForFile(zipPath));
+  const names = Object.keys(zip.files).filter((n) => !zip.files[n].dir).sort();
+  assert.ok(names.includes('The Lighthouse Recipe/Kindle/The-Lighthouse-Recipe-Kindle.epub'), names.join(', '));
+  assert.ok(names.includes('The Lighthouse Recipe/Word/The-Lighthouse-Recipe.docx'), names.join(', '));
+  const epub = await zip.file('The Lighthouse Recipe/Kindle/The-Lighthouse-Recipe-Kindle.epub').async('uint8array');
+  assert.deepEqual(problems(await epubcheck(epub, 'kindle.epub')), []);
+  await s.click('.gen-dialog [data-a="close"]');
+  assert.equal(await s.run("return document.querySelector('.gen-dialog') === null"), true);
+});
