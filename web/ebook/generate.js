@@ -109,12 +109,19 @@ export function genJobs(stores, print, docx, base, stamp, book = currentBook(), 
     jobs.push({ ...job(p.label, p.file, p.folder, (hint) => p.make(hint)), source: p });
   }
   const cover = isImageDataURL(String(book?.cover ?? '').trim());
+  // Every store but tolino takes the same cover picture: drawn once per run.
+  const covers = new Map();
+  const coverOf = (store) => {
+    const kind = store === 'tolino' ? 'tolino' : 'jpeg';
+    if (!covers.has(kind)) covers.set(kind, makers.cover(book, store));
+    return covers.get(kind);
+  };
   for (const store of stores || []) {
     if (!Object.hasOwn(PLATFORMS, store)) continue;
     const { tag, label } = PLATFORMS[store];
     jobs.push(job(ebookLabel(store, prefs), `${base}-${tag}${stamp}${store === 'kobo' ? '.kepub' : ''}.epub`, tag,
       () => makers.epub(book, store, prefs)));
-    if (cover) jobs.push(job(`${label} cover image`, `${base}-${tag}${stamp}.jpg`, tag, () => makers.cover(book, store)));
+    if (cover) jobs.push(job(`${label} cover image`, `${base}-${tag}${stamp}.jpg`, tag, () => coverOf(store)));
   }
   if (docx) jobs.push(job('Word document', `${base}${stamp}.docx`, 'Word', () => makers.docx(book)));
   return jobs;

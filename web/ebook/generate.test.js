@@ -50,6 +50,15 @@ test('the jobs of a run: names, labels and folders', async (t) => {
   }
 });
 
+test('the cover picture is drawn once per run for every store but tolino', async () => {
+  const drawn = [];
+  const makers = { ...fakeMakers(), cover: async (book, store) => { drawn.push(store); return blob(`jpg ${store}`); } };
+  const jobs = genJobs(['kindle', 'kobo', 'tolino', 'apple'], false, false, 'C', '', { title: 'C', cover: stripesPNG(4, 6) }, { makers, prefs: E3 });
+  await runJobs(jobs, { pause: async () => {} });
+  assert.deepEqual(drawn, ['kindle', 'tolino']);
+  assert.deepEqual(jobs.filter((j) => j.file.endsWith('.jpg')).map((j) => j.state), ['done', 'done', 'done', 'done']);
+});
+
 test('the real print job names its file and trim in the list', () => {
   const [job] = genJobs([], true, false, 'Ca-va', '-2026-03-10', { title: 'Ça va?', elements: [] }, { prefs: E3 });
   assert.equal(job.file, 'Ca-va-Print-2026-03-10.pdf');
