@@ -15,6 +15,7 @@ const BUNDLES = {
   'qrcode-generator.js': "import qrcode from 'qrcode-generator'; export default qrcode;",
   'pdf-lib.js': "export * from 'pdf-lib';",
   'fontkit.js': "export { default } from '@pdf-lib/fontkit';",
+  'mammoth.js': "export { default } from 'mammoth';",
   // HarfBuzz's font subsetter, its WebAssembly bytes inlined.
   'harfbuzz-subset.js': "import wasm from 'harfbuzzjs/dist/harfbuzz-subset.wasm' with { type: 'bytes' }; export default wasm;",
 };
@@ -33,7 +34,7 @@ for (const [file, source] of Object.entries(BUNDLES)) {
     logLevel: 'warning',
   });
 }
-const versions = Object.fromEntries(['jszip', 'dompurify', 'qrcode-generator', 'pdf-lib', '@pdf-lib/fontkit', 'harfbuzzjs'].map((name) => {
+const versions = Object.fromEntries(['jszip', 'dompurify', 'qrcode-generator', 'pdf-lib', '@pdf-lib/fontkit', 'harfbuzzjs', 'mammoth'].map((name) => {
   const pkg = JSON.parse(readFileSync(join(root, 'node_modules', name, 'package.json'), 'utf8'));
   return [name, pkg.version];
 }));
