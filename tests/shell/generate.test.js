@@ -4,7 +4,8 @@
 // is remembered for the book's next export.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import JSZip from 'jszip';
 import { startMachine } from './harness.js';
@@ -50,22 +51,26 @@ async function clickForDialog(selector) {
   return before;
 }
 
-test('Generate for Kindle and Word, then save the Word file and all files as a zip through the save dialog', async () => {
+test('Generate for print, Kindle and Word, then save the Word file and all files as a zip through the save dialog', async () => {
   await s.runAsync("await (await import('./ebook/generate-dialog.js')).openGenerate();");
   await s.waitFor("!!document.querySelector('.gen-dialog .gen-for-text')");
   await s.click('.gen-dialog [data-a="pick"]');
   await s.click('.gen-dialog [data-a="none"]');
   await s.click('.gen-dialog input[name="store:kindle"]');
   await s.click('.gen-dialog input[name="docx"]');
+  await s.click('.gen-dialog input[name="print"]');
   await s.click('.gen-dialog [data-a="continue"]');
   assert.equal(await s.run("return document.querySelector('.gen-for-text').textContent"), 'Kindle & Word');
+  assert.equal(await s.run("return document.querySelector('.gen-dialog input[name=print]').checked"), true);
   await s.click('.gen-dialog [data-a="go"]');
-  await s.waitFor("document.querySelector('#gen-title')?.textContent === 'Your files are ready'", 120000);
+  await s.waitFor("document.querySelector('#gen-title')?.textContent !== 'Generating'", 180000);
+  assert.equal(await s.run("return document.querySelector('#gen-title').textContent"), 'Your files are ready');
   const rows = await s.run("return [...document.querySelectorAll('.gen-job')].map((r) => [r.dataset.state, r.querySelector('.gen-file').textContent])");
   assert.ok(rows.length >= 2);
   for (const [state] of rows) assert.equal(state, 'done');
   const files = rows.map((r) => r[1]);
-  assert.equal(files[0], 'The-Lighthouse-Recipe-Kindle.epub');
+  assert.equal(files[0], 'The-Lighthouse-Recipe-Print.pdf');
+  assert.equal(files[1], 'The-Lighthouse-Recipe-Kindle.epub');
   assert.equal(files.at(-1), 'The-Lighthouse-Recipe.docx');
 
   const folder = join(machine.home, 'Documents', 'Exports');
@@ -86,6 +91,12 @@ test('Generate for Kindle and Word, then save the Word file and all files as a z
   assert.ok(names.includes('The Lighthouse Recipe/Word/The-Lighthouse-Recipe.docx'), names.join(', '));
   const epub = await zip.file('The Lighthouse Recipe/Kindle/The-Lighthouse-Recipe-Kindle.epub').async('uint8array');
   assert.deepEqual(problems(await epubcheck(epub, 'kindle.epub')), []);
+  const pdfPath = join(folder, 'print.pdf');
+  writeFileSync(pdfPath, await zip.file('The Lighthouse Recipe/Print/The-Lighthouse-Recipe-Print.pdf').async('uint8array'));
+  assert.match(execFileSync('qpdf', ['--check', pdfPath], { encoding: 'utf8' }), /No syntax or stream encoding errors found/);
+  const fonts = execFileSync('pdffonts', [pdfPath], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean);
+  assert.ok(fonts.length > 0);
+  for (const line of fonts) assert.equal(line.trim().split(/\s+/).at(-5), 'yes', `embedded: ${line}`);
   await s.click('.gen-dialog [data-a="close"]');
   assert.equal(await s.run("return document.querySelector('.gen-dialog') === null"), true);
 });
