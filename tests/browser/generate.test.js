@@ -214,3 +214,22 @@ test('every EPUB Generate makes passes EPUBCheck: each store, and the Generic eb
   assert.match(await epub2.file('OEBPS/content.opf').async('string'), /<package[^>]*version="2\.0"/);
   assert.deepEqual(session.errors, []);
 });
+
+test('the preferences step keeps the generation preferences for all books; the date reaches the file names', async () => {
+  await openSmallBook('bgen4', { platforms: ['kindle'] });
+  await page.click('.gen-dialog [data-a="prefs"]');
+  const radios = await page.$$eval('.gen-dialog input[name="kindleImages"]', (r) => r.map((x) => [x.value, x.checked, x.closest('label').textContent]));
+  assert.deepEqual(radios, [['high', true, 'Higher Quality (up to 1200 px wide)'], ['small', false, 'Smaller Size (up to 800 px wide)']]);
+  await page.click('.gen-dialog input[name="kindleImages"][value="small"]');
+  await page.click('.gen-dialog input[name="appendDate"]');
+  await page.screenshot({ path: join(OUT, 'generate-prefs.png') });
+  assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('ombry-gen'))), { kindleImages: 'small', appendDate: true });
+  await page.click('.gen-dialog [data-a="summary"]');
+  await page.click('.gen-dialog [data-a="go"]');
+  await page.waitForFunction(() => document.querySelector('#gen-title')?.textContent !== 'Generating', null, { timeout: 120000 });
+  const today = await page.evaluate(async () => (await import('/ebook/generate.js')).localDate());
+  assert.deepEqual((await rowsOf()).map((r) => r.file), [`Ca-va-A-Small-Book-Kindle-${today}.epub`, `Ca-va-A-Small-Book-Kindle-${today}.jpg`]);
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => localStorage.removeItem('ombry-gen'));
+  assert.deepEqual(session.errors, []);
+});

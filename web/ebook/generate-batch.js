@@ -3,6 +3,7 @@
 // of its jobs runs, with saves held back meanwhile; the open book comes
 // back after every job, also when the job fails.
 import { state } from '../state.js';
+import { renderAll } from '../book/seams.js';
 import { loadStoredBook } from '../book/store.js';
 import { askChoice } from '../look/dialogs.js';
 import { toast } from '../look/toast.js';
@@ -12,7 +13,7 @@ import { deskSave } from '../desk/file-commands.js';
 import { cancelPendingSave, completeRecord, storeRecord, whileSwapping } from '../desk/working-copy.js';
 import { buildEpub } from './epub.js';
 import {
-  BATCH_ANSWERS, BUILD_HINT, JOB_MAKERS, allOpenElsewhereText, batchJobs, batchQuestion, genPrefs, runEnd, runJobs,
+  BATCH_ANSWERS, BUILD_HINT, JOB_MAKERS, allOpenElsewhereText, batchJobs, batchQuestion, genPrefs, genStamp, runEnd, runJobs,
 } from './generate.js';
 
 let blocked = false;
@@ -106,10 +107,17 @@ export async function generateLibraryBooks(ids, {
   const answer = await ask('Generate Books', batchQuestion(here.length, awayTitles), BATCH_ANSWERS);
   if (!answer) return null;
   blocked = true;
+  // The build list covers the page from here on, so nothing is typed into
+  // the open book while another one is current; its rows come once the
+  // books are read.
+  const jobs = [];
+  const view = show ? show({ title: 'Generating', hint: BUILD_HINT, jobs, batch: true, zipName: `Tessary Books${genStamp(prefs, now)}.zip` }) : null;
   try {
     await flush();
     const run = await batchJobs(here, answer, { read, withBook, save, makers, prefs, now });
-    const view = show ? show({ title: 'Generating', hint: BUILD_HINT, jobs: run.jobs, batch: true, zipName: `Tessary Books${run.stamp}.zip` }) : null;
+    jobs.push(...run.jobs);
+    run.jobs = jobs;
+    view?.update();
     await runJobs(run.jobs, {
       onChange: (j) => view?.update(j),
       onHint: (j, text) => view?.hint(j, text),
@@ -118,7 +126,12 @@ export async function generateLibraryBooks(ids, {
     });
     view?.finish(runEnd(run.jobs, true, run.updated));
     return run;
+  } catch (error) {
+    view?.close();
+    throw error;
   } finally {
     blocked = false;
+    // Whatever drew while another book was current draws the open one again.
+    renderAll();
   }
 }

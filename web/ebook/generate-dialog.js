@@ -113,6 +113,9 @@ function openBox(title, onEscape) {
 const check = (name, label, on, hint = '', extra = '') => `<label class="gen-option${extra}"><input type="checkbox" name="${esc(name)}"${on ? ' checked' : ''}>`
   + `<span>${esc(label)}${hint ? `<small>${esc(hint)}</small>` : ''}</span></label>`;
 
+const radio = (name, value, label, on) => `<label class="gen-option"><input type="radio" name="${esc(name)}" value="${esc(value)}"${on ? ' checked' : ''}>`
+  + `<span>${esc(label)}</span></label>`;
+
 let genState = null;
 let dialog = null;
 
@@ -156,7 +159,9 @@ export function showGenStep(step) {
     const prefs = genPrefs();
     const example = `${slug(book.title)}-Kindle-${localDate()}.epub`;
     html += '<p class="gen-hint">Smaller Size lowers Kindle delivery costs. EPUB 2 is for older stores and aggregators; footnote popups and lists that continue numbering need EPUB 3.</p>'
-      + check('kindleSmall', 'Smaller Size (up to 800 px wide)', prefs.kindleImages === 'small', 'Kindle pictures. Off: Higher Quality (up to 1200 px wide)')
+      + '<p class="gen-hint">Kindle pictures</p>'
+      + radio('kindleImages', 'high', 'Higher Quality (up to 1200 px wide)', prefs.kindleImages !== 'small')
+      + radio('kindleImages', 'small', 'Smaller Size (up to 800 px wide)', prefs.kindleImages === 'small')
       + check('epub2', 'Generic ebook as EPUB 2', prefs.genericFormat === 'epub2')
       + check('subtitleFolder', 'Include the book’s subtitle in the folder name (Save All as .zip)', prefs.subtitleFolder)
       + check('appendDate', `Add the date to file names, e.g. ${example}`, prefs.appendDate);
@@ -189,17 +194,18 @@ function setBookOption(book, key, on, defaultOn) {
 
 function onDialogChange(e) {
   const input = e.target;
-  if (!dialog || input.type !== 'checkbox') return;
+  if (!dialog || (input.type !== 'checkbox' && input.type !== 'radio')) return;
   const { book, step } = dialog;
   if (step === 'summary') {
     if (input.name === 'print') genState.print = input.checked;
     if (input.name === 'epubCover') setBookOption(book, 'epubCover', input.checked, true);
     if (input.name === 'kindleCover') setBookOption(book, 'kindleCover', input.checked, false);
     showGenStep('summary');
-    dialog.buttons.querySelector('[data-a=go]')?.focus();
+    // Keep the keyboard where the author was.
+    dialog.body.querySelector(`input[name="${input.name}"]`)?.focus();
   } else if (step === 'prefs') {
     const patch = {
-      kindleSmall: { kindleImages: input.checked ? 'small' : GEN_DEFAULTS.kindleImages },
+      kindleImages: { kindleImages: input.value },
       epub2: { genericFormat: input.checked ? 'epub2' : GEN_DEFAULTS.genericFormat },
       subtitleFolder: { subtitleFolder: input.checked },
       appendDate: { appendDate: input.checked },
@@ -326,6 +332,7 @@ export function showBuildList({ title, hint, jobs, top = '', zipName, batch = fa
   box.buttons.innerHTML = '<button type="button" data-a="cancel">Cancel</button>';
   const draw = () => {
     list.innerHTML = jobs.map((j, i) => jobRow(j, i, batch)).join('');
+    progress.max = Math.max(1, jobs.length);
     const over = jobs.filter((j) => j.state === 'done' || j.state === 'error' || j.state === 'cancelled').length;
     progress.value = over;
     count.textContent = `${over} of ${jobs.length}`;

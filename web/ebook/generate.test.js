@@ -170,8 +170,14 @@ test('the batch run: each book current only while its jobs run, saves held, the 
       return blob(store);
     },
   };
+  let drawn = 0;
+  setSeams({ renderAll: () => order.push(['renderAll', state.book.id]) });
   const run = await generateLibraryBooks(['b1', 'gone', 'b2', 'b3', 'b1'], {
     ask: async (title, text, answers) => { order.push(['ask', title, answers.map((a) => a.id)]); return 'own'; },
+    show: ({ title, jobs, zipName }) => {
+      order.push(['show', title, jobs.length, zipName]);
+      return { update: () => { drawn++; }, hint: () => {}, cancelled: () => false, finish: (end) => order.push(['finish', end.title]), close: () => {} };
+    },
     read: async (id) => library[id] || null,
     save: async (book) => order.push(['save', book.id]),
     flush: async () => order.push(['flush', state.book.id]),
@@ -179,7 +185,14 @@ test('the batch run: each book current only while its jobs run, saves held, the 
     prefs: E3,
     now: new Date(2026, 2, 10),
   });
-  assert.deepEqual(order, [['ask', 'Generate Books', ['all', 'ebooks', 'own']], ['flush', 'bopen']]);
+  assert.deepEqual(order, [
+    ['ask', 'Generate Books', ['all', 'ebooks', 'own']],
+    ['show', 'Generating', 0, 'Tessary Books.zip'],
+    ['flush', 'bopen'],
+    ['finish', 'Some files are ready'],
+    ['renderAll', 'bopen'],
+  ], 'the build list covers the page before anything is read or swapped');
+  assert.ok(drawn > 6, 'the list is redrawn as the jobs run');
   assert.equal(state.book, open, 'the open book is back');
   assert.equal(state.selected, 3);
   assert.equal(isSwapping(), false);
