@@ -19,10 +19,15 @@ after(async () => {
 
 let books = 0;
 
-/** Opens a new book with the given element texts (chapters unless a type is given) and shows element `at`. */
-async function openBook(elements, at = 0) {
+/**
+ * Opens a new book with the given element texts (chapters unless a type is
+ * given) and shows element `at`. Sentence capitals are off unless `extra`
+ * says otherwise: most tests here type lower-case words to see undo steps
+ * and markup.
+ */
+async function openBook(elements, at = 0, extra = { autoCaps: false }) {
   books++;
-  await page.evaluate(async ({ elements, at, n }) => {
+  await page.evaluate(async ({ elements, at, n, extra }) => {
     const { showBook } = await import('/desk/saving.js');
     const book = {
       id: `btyping${n}`,
@@ -30,9 +35,10 @@ async function openBook(elements, at = 0) {
       author: 'Test Author',
       language: 'en',
       elements: elements.map((el, i) => (typeof el === 'string' ? { id: `e${n}x${i}`, type: 'chapter', title: '', html: el } : { id: `e${n}x${i}`, ...el })),
+      ...extra,
     };
     await showBook(book, { selected: at });
-  }, { elements, at, n: books });
+  }, { elements, at, n: books, extra });
   await page.waitForFunction((id) => document.querySelector(`.el-row.active`) && window.getSelection && document.getElementById('editor'), `e${books}x${at}`);
 }
 
@@ -418,6 +424,54 @@ test('a title typed after a split is an edit: the toast’s Undo refuses, and Un
   await redo();
   assert.equal((await saved(0)).count, 2);
   assert.equal(await page.evaluate(async () => (await import('/state.js')).state.book.elements[1].title), 'Dawn');
+});
+
+test('typed straight quotes become the book’s curly marks in the editor, the record and both previews', async () => {
+  const typed = '"It\'s late," she said';
+  const cases = [
+    [{ language: 'en' }, '“It’s late,” she said'],
+    [{ language: 'de' }, '„It’s late,“ she said'],
+    [{ language: 'en', quoteStyle: 'french' }, '«\u202fIt’s late,\u202f» she said'],
+  ];
+  for (const [extra, want] of cases) {
+    await openBook(['<p>Before.</p>', ''], 1, { styleId: 'harbor', ...extra });
+    await caret('p', 0);
+    await page.keyboard.type(typed);
+    assert.equal(await page.evaluate(() => document.querySelector('#editor p').textContent.replace(/\u00a0/g, ' ')), want);
+    const s = await saved();
+    assert.equal(s.live.replace(/&nbsp;/g, ' '), `<p>${want}</p>`);
+    assert.equal(s.stored, s.live);
+  }
+  // The device preview shows the chapter as typed.
+  const want = cases[cases.length - 1][1];
+  await page.waitForFunction(async (want) => {
+    const pv = await import('/ebook/preview.js');
+    const text = pv.previewRoot()?.querySelector('#pvBook')?.textContent || '';
+    return text.replaceAll('\u00ad', '').includes(want);
+  }, want, { timeout: 15000 });
+  // The print preview lays the same words out.
+  await page.evaluate(async () => (await import('/ebook/preview.js')).showDevice('print'));
+  await page.waitForFunction(async () => {
+    const { printState } = await import('/print/preview.js');
+    const L = printState.printLayout;
+    if (!L) return false;
+    const words = L.pages.flatMap((p) => p.ops.filter((o) => o.op === 'text').map((o) => o.t)).join(' ').replaceAll('\u00ad', '');
+    return words.includes('«') && words.includes('It’s') && words.includes('»');
+  }, null, { timeout: 60000 });
+  await page.evaluate(async () => (await import('/ebook/preview.js')).showDevice('kindle-fire'));
+});
+
+test('a sentence’s first letter becomes a capital, but not after an abbreviation or in verse', async () => {
+  await openBook(['<p><br></p><blockquote class="verse"><p>x</p></blockquote>'], 0, {});
+  await caret('p', 0);
+  await page.keyboard.type('first. then e.g. this? yes!” she said');
+  assert.equal(await page.evaluate(() => document.querySelector('#editor > p').textContent.replace(/\u00a0/g, ' ')),
+    'First. Then e.g. this? Yes!” she said');
+  await caret('blockquote p', -1);
+  await page.keyboard.type('. and so');
+  assert.equal(await page.evaluate(() => document.querySelector('#editor blockquote p').textContent.replace(/\u00a0/g, ' ')), 'x. and so');
+  const s = await saved();
+  assert.equal(s.stored.replace(/&nbsp;/g, ' '), '<p>First. Then e.g. this? Yes!” she said</p><blockquote class="verse"><p>x. and so</p></blockquote>');
 });
 
 test('the page logged no errors', () => {

@@ -21,6 +21,7 @@ import { typeAfterLink } from './link-end.js';
 import { typeTransformed } from './typed.js';
 import { renderDesk, placeOfBook } from './desk.js';
 import { renderSide } from './side.js';
+import { wireSideList } from './side-list.js';
 import { wireHead } from './head.js';
 import { wireSettings } from './settings-panel.js';
 import { wireForms } from './forms.js';
@@ -32,7 +33,7 @@ const SCREEN_HTML = `<div class="writing">
   <aside id="side" class="side" aria-label="Book">
     <div class="book-card"></div>
     <div class="side-head"><span>Chapters</span><span>Length</span></div>
-    <ol id="elementList" class="el-list" role="listbox" aria-label="Chapters"></ol>
+    <ol id="elementList" class="el-list" role="listbox" aria-multiselectable="true" aria-label="Chapters"></ol>
     <div class="side-foot">
       <button type="button" class="side-add" data-side="add" title="Add a chapter after this one">+ Add</button>
       <span class="side-slot" data-slot="side-foot"></span>
@@ -241,24 +242,7 @@ function onControlUp() {
 }
 
 function wireSide(root) {
-  const list = root.querySelector('#elementList');
-  list.addEventListener('click', (e) => {
-    const row = e.target.closest('.el-row');
-    if (row) choose(Number(row.dataset.i));
-  });
-  list.addEventListener('keydown', (e) => {
-    const i = state.selected;
-    if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
-      e.preventDefault();
-      const next = Math.max(0, Math.min((state.book?.elements?.length || 1) - 1, i + (e.key === 'ArrowDown' ? 1 : -1)));
-      if (next !== i) choose(next);
-      list.querySelector(`[data-i="${next}"]`)?.focus();
-    } else if (e.key === 'Enter') {
-      e.preventDefault();
-      if (ed.editor && !root.querySelector('#textWrap').hidden && ed.editor.isContentEditable) ed.editor.focus();
-      else root.querySelector('#elTitle')?.focus();
-    }
-  });
+  wireSideList(root);
   root.querySelector('[data-side="add"]').addEventListener('click', () => {
     if (addElement('chapter')) root.querySelector('#elTitle')?.focus();
   });

@@ -9,6 +9,7 @@ import { wordsOfHTML } from '../book/words.js';
 import { displayTitle } from '../render/labels.js';
 import { numbering, roman } from '../render/numbers.js';
 import { ed } from './editor-state.js';
+import { sideChosen } from './element-list.js';
 
 function numberText(el, n) {
   if (n === null || n === undefined) return '';
@@ -31,8 +32,9 @@ function rowHTML(el, i, book, numbers, longest) {
   const words = isTextType(el.type) ? wordsOfHTML(el.html) : 0;
   const width = longest ? Math.round((words / longest) * 100) : 0;
   const active = i === state.selected;
-  return `<li class="el-row${active ? ' active' : ''}${level ? ` level-${level}` : ''}${el.type === 'part' || el.type === 'volume' ? ' el-divider' : ''}"`
-    + ` data-i="${i}" role="option" aria-selected="${active}" tabindex="${active ? 0 : -1}"`
+  const chosen = sideChosen.size > 1 && sideChosen.has(el.id);
+  return `<li class="el-row${active ? ' active' : ''}${chosen ? ' chosen' : ''}${level ? ` level-${level}` : ''}${el.type === 'part' || el.type === 'volume' ? ' el-divider' : ''}"`
+    + ` data-i="${i}" role="option" aria-selected="${active || chosen}" tabindex="${active ? 0 : -1}" draggable="true"`
     + (label ? ` style="--label:${label}"` : '') + '>'
     + `<span class="el-num">${esc(numberText(el, numbers[i]))}</span>`
     + `<span class="el-title" title="${esc(`${title} · ${TYPES[el.type]?.label || el.type}`)}">${esc(title)}</span>`

@@ -7,6 +7,9 @@ import { toggleNoHyph } from '../print/nohyph.js';
 import { editorRange, restoreRange, editorChanged } from './caret.js';
 import { editorCmd, inText, wrapSelection } from './format.js';
 import { editUndo, IS_MAC } from './undo.js';
+import { state } from '../state.js';
+import { CASE_CHANGES, changeCase } from './caps.js';
+import { QUOTE_MARK_STYLES, applySmartQuotes, chooseQuoteStyle, fixQuotesInBook, languageEntry, toggleTyping } from './quotes.js';
 
 const MOD = IS_MAC ? '⌘' : 'Ctrl+';
 
@@ -19,7 +22,27 @@ export const TEXT_STYLES = Object.freeze([
   { id: 'subscript', label: 'Subscript', cmd: 'subscript' },
   { id: 'strikeThrough', label: 'Strikethrough', cmd: 'strikeThrough' },
   { id: 'nohyph', label: 'Disable Hyphenation', run: () => toggleNoHyph(ed.editor, { selection: ed.editor.ownerDocument.getSelection(), changed: editorChanged }) },
+  null,
+  ...CASE_CHANGES.map((c) => ({ id: c.id, label: c.label, run: () => changeCase(c.id) })),
+  null,
+  { id: 'smartquotes', label: 'Apply Smart Quotes', run: () => applySmartQuotes() },
 ]);
+
+/** The quotes menu: the typing switches, the book's quotation marks and the whole-book repair. */
+export function quoteItems(book = state.book) {
+  const style = book?.quoteStyle === 'guillemets' ? 'angle-in' : book?.quoteStyle;
+  const known = QUOTE_MARK_STYLES.some((s) => s.key === style);
+  return [
+    { id: 'q-smart', label: 'Smart Quotes', checked: book?.smartQuotes !== false, book: true, run: () => toggleTyping('smartQuotes') },
+    { id: 'q-caps', label: 'Capitalize Sentences', checked: book?.autoCaps !== false, book: true, run: () => toggleTyping('autoCaps') },
+    null,
+    { head: 'Quotation Marks' },
+    { id: 'q-lang', label: languageEntry(book), radio: true, checked: !known, book: true, run: () => chooseQuoteStyle(null) },
+    ...QUOTE_MARK_STYLES.map((s) => ({ id: `q-${s.key}`, label: s.label, radio: true, checked: style === s.key, book: true, run: () => chooseQuoteStyle(s.key) })),
+    null,
+    { id: 'q-fix', label: 'Fix Quotation Marks in Whole Book…', book: true, run: () => fixQuotesInBook() },
+  ];
+}
 
 /** The toolbar's markup. */
 export function toolbarHTML() {
@@ -31,6 +54,7 @@ export function toolbarHTML() {
       ${button('italic', 'Italic', 'I', '<i>I</i>')}
       ${button('underline', 'Underline', 'U', '<u>U</u>')}
       <button type="button" class="tool tool-menu" data-tool="styles" aria-haspopup="menu" aria-expanded="false" title="More text styles">More Styles <span aria-hidden="true">▾</span></button>
+      <button type="button" class="tool tool-menu" data-tool="quotes" aria-haspopup="menu" aria-expanded="false" title="Quotation marks and capitals as you type">Quotes <span aria-hidden="true">▾</span></button>
     </div>
     <div class="tool-group" data-slot="context"></div>
     <div class="tool-spacer"></div>
@@ -55,6 +79,10 @@ function closeMenu() {
 }
 
 function runStyle(style) {
+  if (style.book) {
+    style.run();
+    return;
+  }
   if (!inText()) return;
   if (style.cmd) {
     editorCmd(style.cmd);
@@ -65,16 +93,26 @@ function runStyle(style) {
   style.run();
 }
 
-function openStyles(button) {
+function itemHTML(item) {
+  if (!item) return '<hr>';
+  if (item.head) return `<div class="menu-head">${esc(item.head)}</div>`;
+  const role = item.radio ? 'menuitemradio' : 'checked' in item ? 'menuitemcheckbox' : 'menuitem';
+  const checked = 'checked' in item ? ` aria-checked="${Boolean(item.checked)}"` : '';
+  return `<button type="button" role="${role}"${checked} data-style="${item.id}">${esc(item.label)}</button>`;
+}
+
+function openStyles(button, list = TEXT_STYLES) {
   if (menu) {
+    const same = menu.button === button;
     closeMenu();
-    return;
+    if (same) return;
   }
+  const items = list.filter(Boolean).filter((i) => i.id);
   const doc = button.ownerDocument;
   const el = doc.createElement('div');
   el.className = 'pop-menu';
   el.setAttribute('role', 'menu');
-  el.innerHTML = TEXT_STYLES.map((s) => `<button type="button" role="menuitem" data-style="${s.id}">${esc(s.label)}</button>`).join('');
+  el.innerHTML = list.map(itemHTML).join('');
   doc.body.append(el);
   const box = button.getBoundingClientRect();
   el.style.left = `${Math.round(box.left)}px`;
@@ -84,7 +122,7 @@ function openStyles(button) {
     if (!el.contains(e.target) && e.target !== button && !button.contains(e.target)) closeMenu();
   };
   const keys = (e) => {
-    const items = [...el.querySelectorAll('[role="menuitem"]')];
+    const items = [...el.querySelectorAll('button')];
     const at = items.indexOf(doc.activeElement);
     if (e.key === 'Escape') {
       e.preventDefault();
@@ -99,7 +137,7 @@ function openStyles(button) {
   el.addEventListener('click', (e) => {
     const item = e.target.closest('[data-style]');
     if (!item) return;
-    const style = TEXT_STYLES.find((s) => s.id === item.dataset.style);
+    const style = items.find((s) => s.id === item.dataset.style);
     closeMenu();
     if (style) runStyle(style);
   });
@@ -117,6 +155,7 @@ export function wireToolbar(root) {
     if (!button) return;
     if (button.dataset.cmd) editorCmd(button.dataset.cmd);
     else if (button.dataset.tool === 'styles') openStyles(button);
+    else if (button.dataset.tool === 'quotes') openStyles(button, quoteItems());
     else if (button.dataset.tool === 'undo' || button.dataset.tool === 'redo') {
       if (ed.editor) ed.editor.focus({ preventScroll: true });
       restoreRange();
