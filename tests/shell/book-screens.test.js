@@ -84,7 +84,9 @@ test('choosing another design in the gallery changes the preview’s heading fon
 test('Export writes a Generic EPUB through the save dialog, and EPUBCheck accepts it', async () => {
   const path = join(machine.home, 'Documents', 'Lighthouse-Generic.epub');
   const before = await chooseFromMenu('export', 'Generic ebook (EPUB)…');
-  await answerSaveDialog(machine, before, path);
+  // The dialog opens once the book is built: the first build in a page loads
+  // the writer, fonts and pictures, slow on a loaded machine.
+  await answerSaveDialog(machine, before, path, 90000);
   const bytes = await waitForFile(path);
   assert.equal(bytes.subarray(0, 2).toString(), 'PK');
   assert.deepEqual(problems(await epubcheck(bytes, 'Lighthouse-Generic.epub')), []);
