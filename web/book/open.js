@@ -14,7 +14,7 @@ import { seamSet } from '../seam-set.js';
 // The library, the font collection, the version history and the page store
 // are not part of this module; the page's assembly installs them here.
 const DEFAULT_SEAMS = {
-  /** Index entries of the library's books: { id, title, author, language, editionLabel, words, savedAt, fileName }. */
+  /** Index entries of the library’s books: { id, title, author, language, editionLabel, words, savedAt, copyName }. */
   libraryBooks: () => [],
   /** The stored record of a library book. */
   loadLibraryBook: async () => null,
@@ -92,7 +92,7 @@ function timing(fileSavedAt, libSavedAt) {
 
 function copyName(title, books) {
   const base = title || 'Untitled';
-  const taken = new Set(books.map((b) => b.fileName || b.title));
+  const taken = new Set(books.map((b) => b.copyName || b.fileName || b.title));
   let n = 2;
   while (taken.has(`${base} (${n})`)) n++;
   return `${base} (${n})`;

@@ -15,6 +15,7 @@ import { showBook } from '../desk/saving.js';
 import { deskPaths } from '../desk/files.js';
 import { changeEntry, libraryBooks, onIndexChange } from './index.js';
 import { putInSeries, seriesNameKey } from './series.js';
+import { changeLibraryBook } from './change.js';
 import { removeBooks, undoRemoval } from './remove.js';
 import { startNewBook } from './new-book.js';
 import {
@@ -415,7 +416,7 @@ function tileMenu(id, anchor) {
       label: 'Number in Series…',
       run: async () => {
         const n = await askText('Number in Series', `Number of “${e.title}” in ${e.seriesName} (like 3, or 2.5 for a novella between books 2 and 3):`, { value: e.seriesNumber || '', ok: 'Save Number' });
-        if (n !== null && /^\d+(\.\d+)?$/.test(n.trim())) await changeEntry(id, { seriesNumber: n.trim() });
+        if (n !== null && /^\d+(\.\d+)?$/.test(n.trim())) await changeLibraryBook(id, { seriesNumber: n.trim() });
       },
     });
     items.push({ label: 'Not in a Series', run: async () => toast(await putInSeries([id], '')) });
@@ -424,7 +425,7 @@ function tileMenu(id, anchor) {
     label: 'Edition Label…',
     run: async () => {
       const label = await askText('Edition Label', `A label across the cover of “${e.title}”, to tell it from your other versions (like Print, Large Print or Box Set). Leave it empty for none; a book in another language than its author’s says so by itself.`, { value: e.editionLabel || '', ok: 'Save' });
-      if (label !== null) await changeEntry(id, { editionLabel: label.trim().slice(0, 30) });
+      if (label !== null) await changeLibraryBook(id, { editionLabel: label.trim().slice(0, 30) || undefined });
     },
   });
   items.push({ label: e.templatePin ? 'Unpin Template' : 'Pin as Template', run: () => pinTemplate(id, !e.templatePin) });
@@ -451,7 +452,7 @@ function seriesMenu(name, anchor) {
       run: async () => {
         const next = await askText('Rename Series', `New name for “${name}”:`, { value: name, ok: 'Rename' });
         if (next === null || !next.trim()) return;
-        for (const e of members) await changeEntry(e.id, { seriesName: next.trim() });
+        for (const e of members) await changeLibraryBook(e.id, { seriesName: next.trim() });
         toast(`Renamed to “${next.trim()}”`);
       },
     },

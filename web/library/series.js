@@ -1,6 +1,7 @@
 // Series across the library: books grouped by series name, their order,
 // and putting books in a series with numbers that follow on.
-import { changeEntry, libraryBooks } from './index.js';
+import { libraryBooks } from './index.js';
+import { changeLibraryBook } from './change.js';
 
 /** Two series names are the same series when they match trimmed and lower-cased. */
 export const seriesNameKey = (name) => String(name || '').trim().toLowerCase();
@@ -60,7 +61,7 @@ export function seriesChanges(ids, name, list = libraryBooks()) {
 /** Puts books in a series (or takes them out) and says what was done. */
 export async function putInSeries(ids, name) {
   const changes = seriesChanges(ids, name);
-  for (const [id, change] of changes) await changeEntry(id, change);
+  for (const [id, change] of changes) await changeLibraryBook(id, change);
   return seriesNameKey(name)
     ? `${changes.length} ${changes.length === 1 ? 'book' : 'books'} in “${changes[0]?.[1].seriesName || name}”`
     : `${changes.length} ${changes.length === 1 ? 'book' : 'books'} taken out of their series`;
