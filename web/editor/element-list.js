@@ -131,6 +131,7 @@ export function move(direction) {
   const els = book.elements;
   [els[i], els[j]] = [els[j], els[i]];
   state.selected = j;
+  sideAnchor = j;
   done();
   return true;
 }
@@ -179,6 +180,7 @@ export function moveElementBlock(from, to) {
   if (block[0].type !== 'volume') setVol(block[0], volumeBefore(els, at));
   const sel = els.findIndex((el) => el.id === selectedId);
   state.selected = sel >= 0 ? sel : at;
+  sideAnchor = state.selected;
   done();
   return at;
 }

@@ -7,6 +7,7 @@ import { esc } from '../book/text.js';
 import { TYPES, ADD_MULTIPLE_TEXT, hiddenTypes } from '../book/types.js';
 import { ed } from './editor-state.js';
 import { IS_MAC } from './undo.js';
+import { inEditor, isTypingControl } from './caret.js';
 import {
   chooseInSide, chosenIndexes, move, moveElementBlock, moveChosenTo, canCreatePart, createPart, createVolume,
   addElements, removeChosen, copyPages, cutPages, pastePages, pasteLabel, clipSummary,
@@ -20,7 +21,11 @@ const listOf = (root) => root.querySelector('#elementList');
 // The list is drawn again after every change; the row of the selected
 // element takes the focus back when the list had it.
 function refocus(root) {
-  const row = listOf(root)?.querySelector(`[data-i="${state.selected}"]`);
+  const list = listOf(root);
+  const active = root.ownerDocument.activeElement;
+  // A command that put the caret in a field (a new part's title) keeps it there.
+  if (active && isTypingControl(active) && !inEditor(active)) return;
+  const row = list?.querySelector(`[data-i="${state.selected}"]`);
   if (row) row.focus({ preventScroll: false });
 }
 
