@@ -1,17 +1,16 @@
 // Saving in the real program under a virtual display: a change made through
 // the page reaches the book file by itself; the page store keeps the book
-// across a restart; and killing the program in the middle of a burst of
-// saves never leaves a broken book file.
+// across a restart; and killing the program while the author types never
+// loses what was typed or leaves a broken book file.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync, readdirSync, existsSync } from 'node:fs';
-import { join, dirname } from 'node:path';
+import { mkdirSync, readFileSync, writeFileSync, readdirSync, existsSync, watch } from 'node:fs';
+import { join } from 'node:path';
 import { startMachine, BINARY } from './harness.js';
 import '../../web/testing/dom.js';
 import { packBook, unpackBook } from '../../web/book/package.js';
 import { sampleBook } from '../../web/book/sample.js';
 
-const KILL_ROUNDS = Number(process.env.TESSARY_KILL_ROUNDS || 100);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let machine;
@@ -129,77 +128,161 @@ test('a change made through the page reaches the file by itself, and the store k
   }
 });
 
-test(`killed in the middle of a burst of saves, ${KILL_ROUNDS} times, the file always holds a whole book`, async () => {
-  // A book big enough that every write takes a moment.
-  const base = sampleBook();
-  base.title = 'Burst 0';
-  base.elements[0].html = '<p>Burst 0</p>';
-  base.elements.push({ id: 'bulk', type: 'chapter', title: 'Bulk', html: `<p>${'All the lamps along the harbour wall. '.repeat(5000)}</p>` });
-  const path = await bookFile('Burst.tessary', base);
-  let last = 0;
-  let advanced = 0;
-  let killedMidWrite = 0;
-  let lingering = 0;
+// ——— The kill test ———
+//
+// The author types into the chapter (real key events, a key every 150 ms)
+// and the program is killed: at a random moment, or just after the save's
+// temporary file appears (the write done or nearly, its answer not yet
+// heard). Every round: the file is a whole package holding text the author
+// typed; the program started again shows text never older than the file
+// nor more than about 2.5 s of typing behind, and never "Opened the Newer
+// Copy".
 
-  for (let round = 0; round < KILL_ROUNDS; round++) {
-    const s = await machine.session([path]);
-    try {
-      // As soon as the book is open: edits and saves as fast as the page can
-      // write them, each with its own number; resolves after the first write.
-      await s.runAsync(`
-        const [st, seams, files] = await Promise.all([import('./state.js'), import('./book/seams.js'), import('./desk/files.js')]);
-        while (!st.state.book || !/^Burst \\d+$/.test(st.state.book.title)) await new Promise((r) => setTimeout(r, 10));
-        window.__burst = { written: 0, writing: false };
-        let firstWrite;
-        const wrote = new Promise((r) => { firstWrite = r; });
-        (async () => {
-          let n = Number(st.state.book.title.replace(/\\D/g, '')) || 0;
-          for (;;) {
-            n++;
-            st.state.book.title = 'Burst ' + n;
-            st.state.book.elements[0].html = '<p>Burst ' + n + '</p>';
-            seams.persist();
-            window.__burst.writing = true;
-            await files.deskSave('auto');
-            window.__burst.writing = false;
-            window.__burst.written = n;
-            firstWrite();
-            // A page yields between edits, as an author's typing does.
-            await new Promise((r) => setTimeout(r, 0));
-          }
-        })();
-        await wrote;
-        return null;`);
-      await sleep(Math.floor(Math.random() * 200));
-      const pids = programPids();
-      assert.equal(pids.length, 1, 'one program running');
-      process.kill(pids[0], 'SIGKILL');
-      await waitUntil(() => programPids().length === 0, 5000, 'the program to be gone', 10);
-      // The web engine's own processes follow the program; any still there
-      // after a few seconds are ended too, so that rounds don't pile up.
-      await waitUntil(() => programPids({ helpers: true }).length === 0, 3000, 'the web engine to be gone', 10).catch(() => {
-        for (const pid of programPids({ helpers: true })) process.kill(pid, 'SIGKILL');
-        lingering++;
-      });
-      // Killed between the temporary file and the rename: the file is still the old one.
-      if (existsSync(join(dirname(path), '.Burst.tessary.saving'))) killedMidWrite++;
-    } finally {
-      await s.end();
-    }
-    const book = await unpackBook(readFileSync(path)); // throws on a broken file
-    const m = /^Burst (\d+)$/.exec(book.title);
-    assert.ok(m, `round ${round}: a whole book (title ${book.title})`);
-    const n = Number(m[1]);
-    assert.equal(book.elements[0].html, `<p>Burst ${n}</p>`, `round ${round}: the book is all of one save`);
-    assert.equal(book.elements.at(-1).id, 'bulk');
-    assert.ok(n >= last, `round ${round}: never older than the file was (${n} < ${last})`);
-    if (n > last) advanced++;
-    last = n;
+const KILL_ROUNDS = Math.max(1, Number(process.env.TESSARY_KILL_ROUNDS || 30));
+const KEY_EVERY = 150;
+// About 2.5 s of typing: the working copy is stored at most 2 s after the
+// first edit not yet stored, and storing takes a moment.
+const MOST_KEYS_BEHIND = Math.ceil(2500 / KEY_EVERY);
+// What is typed: letters and spaces (nothing a typing rule would change).
+const STREAM = 'the lamps along the harbour wall were lit one by one ';
+const typedAt = (i) => STREAM[i % STREAM.length];
+const typedText = (n) => Array.from({ length: n }, (_, i) => typedAt(i)).join('');
+// The typed chapter's text as characters typed (WebKit keeps a typed space
+// before the caret as a no-break space).
+const plainOf = (html) => String(html).replace(/<[^>]*>/g, '').replace(/&nbsp;|\u00a0/g, ' ').replace(/&amp;/g, '&');
+
+function typedCount(html, what) {
+  // The typing rules may capitalise the first letter: case is not compared.
+  const text = plainOf(html).toLowerCase();
+  assert.equal(text, typedText(text.length), `${what} holds only what was typed, in order`);
+  return text.length;
+}
+
+test(`killed ${KILL_ROUNDS} times while the author types, nothing typed is lost and no copy is taken for a newer one`, async () => {
+  const folder = join(machine.home, 'Writing');
+  const name = 'Kill.tessary';
+  const path = await bookFile(name, {
+    id: 'bkilltest1',
+    title: 'Killed While Typing',
+    author: 'Ann Lee',
+    language: 'en',
+    elements: [
+      { id: 'typed', type: 'chapter', title: 'Typed', html: '<p><br></p>' },
+      // A book big enough that every write takes a moment.
+      { id: 'bulk', type: 'chapter', title: 'Bulk', html: `<p>${'All the lamps along the harbour wall. '.repeat(5000)}</p>` },
+    ],
+  });
+  const temp = join(folder, `.${name}.saving`);
+  let keysSent = 0; // keys whose send-keys request completed before the last kill
+  let inFile = 0; // typed characters the file held after the last kill
+  let bookId = '';
+  const figures = { behind: [], killedAfterTemp: 0, tempRounds: 0, keys: 0 };
+
+  // Starts the program, checks what it shows against the last round, and
+  // returns the session and the typed count shown.
+  async function reopen(round, args) {
+    const s = await machine.session(args);
+    await s.waitFor("!!document.getElementById('editor') && !document.querySelector('[aria-busy=\"true\"]')", 20000);
+    const shown = await s.runAsync(`
+      const { state } = await import('./state.js');
+      for (let i = 0; i < 100 && !(state.book && state.book.title === 'Killed While Typing'); i++) await new Promise((r) => setTimeout(r, 50));
+      // Time for the file check that follows the start.
+      await new Promise((r) => setTimeout(r, 1500));
+      const heads = [...document.querySelectorAll('.dialog h2')].map((h) => h.textContent);
+      return { title: state.book && state.book.title, id: state.book && state.book.id, html: state.book && state.book.elements[0].html, heads };`);
+    assert.equal(shown.title, 'Killed While Typing', `round ${round}: the book is shown again`);
+    if (round === 0) bookId = shown.id;
+    assert.equal(shown.id, bookId, `round ${round}: the same book, not a copy`);
+    assert.deepEqual(shown.heads, [], `round ${round}: no dialog (“Opened the Newer Copy”) at the start`);
+    const n = typedCount(shown.html, `round ${round}: the book shown`);
+    assert.ok(n >= inFile, `round ${round}: the book shown (${n} typed) is never older than the file (${inFile})`);
+    const behind = keysSent - n;
+    assert.ok(behind <= MOST_KEYS_BEHIND,
+      `round ${round}: the book shown is ${behind} keys (${behind * KEY_EVERY} ms of typing) behind what was typed`);
+    if (round > 0) figures.behind.push(behind);
+    return { s, n };
   }
-  // A round may end before its save reached the file (a kill right after the
-  // first save to the store, or a reopened book that first takes the file's
-  // newer copy); most rounds must still have written, or the test proved nothing.
-  assert.ok(advanced >= KILL_ROUNDS / 2, `most rounds wrote the file (${advanced} of ${KILL_ROUNDS})`);
-  console.error(`${killedMidWrite} of ${KILL_ROUNDS} kills came in the middle of writing the file; ` +
-    `${lingering} times the web engine outlived the program for 3 s and was ended too`);
+
+  for (let round = 0; round <= KILL_ROUNDS; round++) {
+    // Started with the file as argument in every other round, else the last book comes back by itself.
+    const { s, n } = await reopen(round, round === 0 || round % 2 === 1 ? [path] : []);
+    if (round === KILL_ROUNDS) {
+      await quit(s);
+      break;
+    }
+    keysSent = n;
+    const pids = programPids();
+    assert.equal(pids.length, 1, 'one program running');
+    const tempRound = round % 2 === 1;
+    if (tempRound) figures.tempRounds++;
+    let killed = false;
+    let killedAfterTemp = false;
+    const kill = () => {
+      if (killed) return;
+      killed = true;
+      try { process.kill(pids[0], 'SIGKILL'); } catch { /* gone already */ }
+    };
+    // Kill just after the temporary file appears, or at a random moment.
+    const watcher = tempRound
+      ? watch(folder, (event, file) => {
+        if (file === `.${name}.saving` && existsSync(temp)) {
+          killedAfterTemp = true;
+          kill();
+        }
+      })
+      : null;
+    const killAfter = tempRound ? 20000 : 500 + Math.floor(Math.random() * 5500);
+    const timer = setTimeout(kill, killAfter);
+    try {
+      // The caret at the end of the typed text (tried again when the driver
+      // stumbles on a busy machine).
+      for (let tries = 0; ; tries++) {
+        try {
+          await s.run(`const ed = document.getElementById('editor'); ed.focus();
+            const w = document.createTreeWalker(ed, NodeFilter.SHOW_TEXT); let t = null; while (w.nextNode()) t = w.currentNode;
+            if (t) window.getSelection().collapse(t, t.data.length); else window.getSelection().collapse(ed.querySelector('p') || ed, 0);`);
+          break;
+        } catch (err) {
+          if (tries >= 3) throw err;
+          await sleep(300);
+        }
+      }
+      const start = Date.now();
+      for (let i = n; !killed; i++) {
+        const due = start + (i - n) * KEY_EVERY;
+        if (due > Date.now()) await sleep(due - Date.now());
+        if (killed) break;
+        try {
+          await s.type('#editor', typedAt(i));
+        } catch {
+          break; // the program is gone
+        }
+        if (!killed) keysSent = i + 1;
+      }
+    } finally {
+      clearTimeout(timer);
+      watcher?.close();
+      kill();
+    }
+    if (killedAfterTemp) figures.killedAfterTemp++;
+    figures.keys += keysSent - n;
+    if (process.env.TESSARY_KILL_VERBOSE) console.error(`round ${round}: ${tempRound ? 'after the temporary file' : 'at random'}, ${keysSent - n} keys`);
+    await waitUntil(() => programPids().length === 0, 5000, 'the program to be gone', 10);
+    await waitUntil(() => programPids({ helpers: true }).length === 0, 3000, 'the web engine to be gone', 10).catch(() => {
+      for (const pid of programPids({ helpers: true })) process.kill(pid, 'SIGKILL');
+    });
+    await s.end();
+
+    // The file: always a whole package, holding what was typed.
+    const book = await unpackBook(readFileSync(path)); // throws on a broken file
+    assert.equal(book.title, 'Killed While Typing', `round ${round}: the file holds the book`);
+    assert.ok([bookId, 'bkilltest1'].includes(book.id), `round ${round}: the file holds this book (or still the one it started as)`);
+    assert.equal(book.elements.at(-1).id, 'bulk', `round ${round}: the file holds the whole book`);
+    inFile = typedCount(book.elements[0].html, `round ${round}: the file`);
+  }
+  const most = Math.max(0, ...figures.behind);
+  const mean = figures.behind.reduce((a, b) => a + b, 0) / Math.max(1, figures.behind.length);
+  console.error(`kill test: ${KILL_ROUNDS} rounds, ${figures.keys} keys typed; ${figures.killedAfterTemp} of ${figures.tempRounds} ` +
+    `kills came just after the temporary file appeared; the reopened book was at most ${most} keys ` +
+    `(${most * KEY_EVERY} ms) behind, ${mean.toFixed(1)} keys on average`);
 });
