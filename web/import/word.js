@@ -396,36 +396,44 @@ const newCommentId = () => 'm' + uid();
 
 /**
  * Top comments get new ids; each reply goes under the top-most comment above
- * it. A chain that loops back on itself stops where it would repeat, and the
- * comment it stopped at stands as a top comment.
+ * it. A chain that loops back on itself is cut where it would repeat, so the
+ * comment there stands as a top comment and every comment is kept once.
  */
 export function linkReplies(wordComments, replies, now = Date.now()) {
-  const topOf = new Map();
-  const findTop = (id) => {
+  const order = Object.keys(wordComments).sort((a, b) => Number(a) - Number(b) || (a < b ? -1 : 1));
+  // Links to comments that are missing, and the link that closes a loop, are dropped.
+  const parent = {};
+  for (const [child, up] of Object.entries(replies || {})) {
+    if (wordComments[child] && wordComments[up] && child !== up) parent[child] = up;
+  }
+  for (const id of order) {
     const seen = new Set([id]);
-    let at = id;
-    while (replies[at] !== undefined && wordComments[replies[at]] && !seen.has(replies[at])) {
-      at = replies[at];
-      seen.add(at);
+    for (let at = id; parent[at] !== undefined; at = parent[at]) {
+      if (seen.has(parent[at])) {
+        delete parent[at];
+        break;
+      }
+      seen.add(parent[at]);
     }
+  }
+  const topOf = (id) => {
+    let at = id;
+    while (parent[at] !== undefined) at = parent[at];
     return at;
   };
   const comments = {};
   const newIds = {};
-  const order = Object.keys(wordComments).sort((a, b) => Number(a) - Number(b) || (a < b ? -1 : 1));
-  for (const id of order) topOf.set(id, findTop(id));
   for (const id of order) {
-    if (topOf.get(id) !== id) continue;
+    if (parent[id] !== undefined) continue;
     const c = wordComments[id];
     const nid = newCommentId();
     newIds[id] = nid;
     comments[nid] = { text: c.text, at: c.at ?? now, author: c.author || '', quote: '', el: '', replies: [] };
   }
   for (const id of order) {
-    const top = topOf.get(id);
-    if (top === id || !newIds[top]) continue;
+    if (parent[id] === undefined) continue;
     const c = wordComments[id];
-    comments[newIds[top]].replies.push({ text: c.text, at: c.at ?? now, author: c.author || '' });
+    comments[newIds[topOf(id)]].replies.push({ text: c.text, at: c.at ?? now, author: c.author || '' });
   }
   return { comments, newIds };
 }
@@ -548,6 +556,43 @@ export async function wordFullPagePictures(bytes, html) {
 
 // ----- The whole conversion -----
 
+const EMPTY_PART = {
+  'word/styles.xml': 'w:styles',
+  'word/numbering.xml': 'w:numbering',
+};
+const DROPPABLE = ['word/comments.xml', 'word/footnotes.xml', 'word/endnotes.xml', 'word/settings.xml'];
+
+function mammothConvert(bytes, styleMap) {
+  const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+  return mammoth.convertToHtml({ arrayBuffer: buffer }, {
+    styleMap,
+    ignoreEmptyParagraphs: false,
+    transformDocument: mammoth.transforms.paragraph(wordCentered),
+  });
+}
+
+// mammoth stops at the first part it cannot parse. The text lives in the
+// document part alone, so a second try goes without the parts around it
+// (styles, numbering, comments, notes) before the file counts as unreadable.
+async function convertWithMammoth(bytes, styleMap) {
+  try {
+    return await mammothConvert(bytes, styleMap);
+  } catch (first) {
+    let zip;
+    try {
+      zip = await loadZip(bytes);
+    } catch {
+      throw first;
+    }
+    const W_NS = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
+    for (const [name, root] of Object.entries(EMPTY_PART)) {
+      if (zip.file(name)) zip.file(name, `<?xml version="1.0" encoding="UTF-8"?><${root} xmlns:w="${W_NS}"/>`);
+    }
+    for (const name of DROPPABLE) if (zip.file(name)) zip.remove(name);
+    return mammothConvert(await zipBytes(zip), styleMap);
+  }
+}
+
 /** The note-line classes of written notes as their alignment attribute. */
 export function noteAlignments(html) {
   if (!/\bnal-(?:deep|left|center|right)\b/.test(html)) return html;
@@ -573,12 +618,7 @@ export async function docxToConv(bytes, now = Date.now()) {
   const marks = await wordReviewMarks(lines, now);
   const props = await docxProperties(marks.bytes);
   const charRules = await wordCharStyleMap(marks.bytes);
-  const buffer = marks.bytes.buffer.slice(marks.bytes.byteOffset, marks.bytes.byteOffset + marks.bytes.byteLength);
-  const result = await mammoth.convertToHtml({ arrayBuffer: buffer }, {
-    styleMap: [...STYLE_MAP, ...charRules],
-    ignoreEmptyParagraphs: false,
-    transformDocument: mammoth.transforms.paragraph(wordCentered),
-  });
+  const result = await convertWithMammoth(marks.bytes, [...STYLE_MAP, ...charRules]);
   const raw = result.value;
   const author = realAuthor(props.author);
   const reviewed = reviewMarksToHTML(raw, marks, now);
