@@ -3,12 +3,13 @@
 // through its file.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, statSync, writeFileSync, existsSync, utimesSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync, existsSync, utimesSync } from 'node:fs';
 import { join } from 'node:path';
 import { startMachine } from './harness.js';
 import '../../web/testing/dom.js';
 import { packBook, unpackBook } from '../../web/book/package.js';
 import { sampleBook } from '../../web/book/sample.js';
+import { zipOf, bombStream } from '../../web/testing/crafted.js';
 
 let machine;
 let bookPath;
@@ -46,7 +47,8 @@ test('a book named on the command line opens, and its file round-trips through S
     await s.type('.dialog-field', 'The Lighthouse Recipe, Revised');
     await s.click('.dialog button.primary');
     await s.click('[data-act="save"]');
-    await s.waitFor("document.querySelector('#toast .toast-text')?.textContent === 'Saved “Lighthouse.tessary”, with a backup copy'");
+    // No backup copy is made by the shell yet, so none is mentioned.
+    await s.waitFor("document.querySelector('#toast .toast-text')?.textContent === 'Saved “Lighthouse.tessary”'");
 
     const onDisk = await unpackBook(readFileSync(bookPath));
     const inPage = await pageBook(s);
@@ -130,4 +132,51 @@ test('local storage survives a restart, and the library page can quit the progra
   }
   assert.ok(gone, 'the program should have exited');
   await second.end();
+});
+
+/** The peak memory (VmHWM, in bytes) of this machine's web engine processes. */
+function webProcessPeak() {
+  let peak = 0;
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const cmd = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
+      if (!/WebKitWebProcess/.test(cmd[0])) continue;
+      const env = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+      if (!env.includes(`HOME=${machine.home}`)) continue;
+      const hwm = /VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${entry}/status`, 'utf8'));
+      if (hwm) peak = Math.max(peak, Number(hwm[1]) * 1024);
+    } catch { /* gone meanwhile */ }
+  }
+  return peak;
+}
+
+test('zip bombs named on the command line are refused in plain words, and the program lives on', async () => {
+  const MB = 1024 * 1024;
+  const folder = join(machine.home, 'Desktop');
+  // book.json inflating to 1.2 GB in about 1.2 MB: once stating its size,
+  // once stating a small one (a lie).
+  const stated = join(folder, 'Stated Bomb.tessary');
+  const lying = join(folder, 'Lying Bomb.tessary');
+  const stream = bombStream(1200 * MB);
+  writeFileSync(stated, zipOf([{ name: 'tessary.json', data: '{}', deflate: true }, { name: 'book.json', raw: stream, size: 1200 * MB, crc: 0 }]));
+  writeFileSync(lying, zipOf([{ name: 'tessary.json', data: '{}', deflate: true }, { name: 'book.json', raw: stream, size: 1000, crc: 0 }]));
+  assert.ok(statSync(lying).size < 2 * MB);
+  for (const [path, detail] of [
+    [stated, 'the part “book.json” inside it would unpack to more than 32 MB'],
+    [lying, 'the part “book.json” inside it is damaged'],
+  ]) {
+    const s = await machine.session([path]);
+    try {
+      const name = path.split('/').pop();
+      await s.waitFor(`document.querySelector('#toast .toast-text')?.textContent === ${JSON.stringify(`Couldn’t open ${name}. It isn’t a Tessary book that can be opened: ${detail}.`)}`, 20000);
+      // The page still answers, shows no book of it, and never came near the bomb's size.
+      assert.equal(await s.runAsync("const m = await import('./state.js'); return m.state.book ? m.state.book.title : null;") === 'book.json', false);
+      assert.ok(await s.title());
+      const peak = webProcessPeak();
+      assert.ok(peak > 0 && peak < 1024 * MB, `the web process peaked at ${Math.round(peak / MB)} MB`);
+    } finally {
+      await s.end();
+    }
+  }
 });
