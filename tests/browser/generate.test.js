@@ -233,3 +233,54 @@ test('the preferences step keeps the generation preferences for all books; the d
   await page.evaluate(() => localStorage.removeItem('ombry-gen'));
   assert.deepEqual(session.errors, []);
 });
+
+test('the batch run over two library books of one title: named by edition, zipped by book and store, the open book untouched', async () => {
+  await openSmallBook('bgen5', { platforms: ['kindle'] });
+  await page.keyboard.press('Escape');
+  const before = await page.evaluate(async () => {
+    const { storeRecord } = await import('/desk/working-copy.js');
+    const { state } = await import('/state.js');
+    const chapter = (id, text) => ({ id, type: 'chapter', title: 'One', html: `<p>${text}</p>` });
+    await storeRecord({ id: 'blibA', title: 'Harbour', editionLabel: 'Paperback', language: 'en', platforms: ['kobo'], elements: [chapter('la1', 'Paper text.')] });
+    await storeRecord({ id: 'blibB', title: 'harbour', language: 'en', platforms: ['kindle', 'nook'], elements: [chapter('lb1', 'Ebook text.')] });
+    return { id: state.book.id, html: state.book.elements[2].html };
+  });
+  const run = page.evaluate(async () => {
+    const { generateLibraryBooks } = await import('/ebook/generate-batch.js');
+    const result = await generateLibraryBooks(['blibA', 'blibB']);
+    return result.jobs.map((j) => [j.book, j.file, j.state]);
+  });
+  await page.waitForSelector('.dialog h2:text-is("Generate Books")');
+  assert.match(await page.textContent('.dialog-text'), /^Generate 2 books\. The ebooks are made for each book’s own stores/);
+  await page.click('.dialog .dialog-buttons button:text-is("Ebooks only")');
+  const rows = await run;
+  assert.deepEqual(rows, [
+    ['Harbour (Paperback)', 'Harbour-Paperback-Kobo.kepub.epub', 'done'],
+    ['harbour (Ebook)', 'harbour-Ebook-Kindle.epub', 'done'],
+    ['harbour (Ebook)', 'harbour-Ebook-Nook.epub', 'done'],
+  ]);
+  await page.screenshot({ path: join(OUT, 'generate-batch.png') });
+  const zipped = await saveDownload(() => page.click('.gen-dialog [data-a="zip"]'));
+  assert.equal(zipped.name, 'Tessary Books.zip');
+  const zip = await JSZip.loadAsync(zipped.bytes);
+  assert.deepEqual(Object.keys(zip.files).filter((n) => !zip.files[n].dir).sort(), [
+    'Harbour (Paperback)/Kobo/Harbour-Paperback-Kobo.kepub.epub',
+    'harbour (Ebook)/Kindle/harbour-Ebook-Kindle.epub',
+    'harbour (Ebook)/Nook/harbour-Ebook-Nook.epub',
+  ]);
+  const kobo = await JSZip.loadAsync(await zip.file('Harbour (Paperback)/Kobo/Harbour-Paperback-Kobo.kepub.epub').async('uint8array'));
+  const pages = Object.keys(kobo.files).filter((n) => /\d{3}-chapter\.xhtml$/.test(n));
+  assert.match(await kobo.file(pages[0]).async('string'), /Paper text\./, 'each book is made from its own text');
+  await page.click('.gen-dialog [data-a="close"]');
+  const afterRun = await page.evaluate(async () => {
+    const { state } = await import('/state.js');
+    const { loadStoredBook } = await import('/book/store.js');
+    const stored = await loadStoredBook('blibA');
+    return { id: state.book.id, html: state.book.elements[2].html, editor: document.getElementById('editor')?.textContent || '', uuid: typeof stored.uuid };
+  });
+  assert.equal(afterRun.id, before.id);
+  assert.equal(afterRun.html, before.html);
+  assert.match(afterRun.editor, /It began with a note/);
+  assert.equal(afterRun.uuid, 'string', 'the identifier the EPUB writer made is saved in the book it belongs to');
+  assert.deepEqual(session.errors, []);
+});

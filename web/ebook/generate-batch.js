@@ -12,6 +12,7 @@ import { deskWrite } from '../desk/files.js';
 import { deskSave } from '../desk/file-commands.js';
 import { cancelPendingSave, completeRecord, storeRecord, whileSwapping } from '../desk/working-copy.js';
 import { buildEpub } from './epub.js';
+import { showBuildList } from './generate-dialog.js';
 import {
   BATCH_ANSWERS, BUILD_HINT, JOB_MAKERS, allOpenElsewhereText, batchJobs, batchQuestion, genPrefs, genStamp, runEnd, runJobs,
 } from './generate.js';
@@ -79,15 +80,15 @@ async function flushOpenBook() {
 /**
  * Generate for several library books. Books open in another window
  * (`openElsewhere(id)`) are left out; the author chooses what to make;
- * then every book's jobs run one after another in the build list that
- * `show` opens (see generate-dialog.js). Resolves with the run
+ * then every book's jobs run one after another in the build list
+ * (`show`, the page's own by default). Resolves with the run
  * ({jobs, updated, stamp}) or null when nothing ran.
  */
 export async function generateLibraryBooks(ids, {
   openElsewhere = () => false,
   titleOf = async (id) => (await readLibraryBook(id).catch(() => null))?.title || 'Untitled',
   ask = askChoice,
-  show,
+  show = showBuildList,
   read = readLibraryBook,
   save = saveLibraryBook,
   makers = { ...JOB_MAKERS, epub: (book, store, prefs) => buildEpub(book, store, { prefs, save }) },

@@ -295,14 +295,15 @@ export async function genGo(state = genState, book = dialog?.book || currentBook
 
 const MARKS = { wait: '·', done: '✓', error: '⚠', cancelled: '–' };
 
-function jobRow(j, i, batch) {
+function jobRow(j, i, batch, prev) {
   const mark = j.state === 'work' ? '<span class="gen-spin" role="img" aria-label="Working"></span>' : esc(MARKS[j.state] || '·');
   const size = j.state === 'done' && j.blob ? sizeText(j.blob.size) : '';
   const warning = j.state === 'done' && j.source?.warning ? `<div class="gen-warn">${esc(j.source.warning)}</div>` : '';
   const note = j.state === 'error' ? `<div class="gen-error">${esc(j.error)}</div>`
     : j.state === 'cancelled' ? '<div class="gen-error">Not made: the run was cancelled.</div>' : warning;
   return `<li class="gen-job" data-state="${esc(j.state)}" data-i="${i}">`
-    + `${batch && j.book ? `<span></span><span class="gen-book-name">${esc(j.book)}</span>` : ''}`
+    // In a batch run each book's name heads its first row.
+    + `${batch && j.book && j.book !== prev?.book ? `<span></span><span class="gen-book-name">${esc(j.book)}</span>` : ''}`
     + `<span class="gen-mark">${mark}</span><span class="gen-what"><span class="gen-label">${esc(j.label)}</span>${j.file ? `<span class="gen-file">${esc(j.file)}</span>` : ''}</span>`
     + `<span class="gen-size">${esc(size)}</span>${j.state === 'done' ? `<button type="button" data-save="${i}">Save</button>` : '<span></span>'}${note}</li>`;
 }
@@ -331,7 +332,7 @@ export function showBuildList({ title, hint, jobs, top = '', zipName, batch = fa
   };
   box.buttons.innerHTML = '<button type="button" data-a="cancel">Cancel</button>';
   const draw = () => {
-    list.innerHTML = jobs.map((j, i) => jobRow(j, i, batch)).join('');
+    list.innerHTML = jobs.map((j, i) => jobRow(j, i, batch, jobs[i - 1])).join('');
     progress.max = Math.max(1, jobs.length);
     const over = jobs.filter((j) => j.state === 'done' || j.state === 'error' || j.state === 'cancelled').length;
     progress.value = over;
