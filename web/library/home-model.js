@@ -6,6 +6,17 @@ import { LANGUAGES } from '../book/languages.js';
 import { editionKind } from './editions.js';
 import { seriesNameKey, seriesOf, bySeriesOrder } from './series.js';
 
+// One formatter each: making them per tile would cost more than the tiles.
+const NUMBER = new Intl.NumberFormat('en-US');
+const DAY_MONTH_YEAR = new Intl.DateTimeFormat('en-GB', { day: 'numeric', month: 'short', year: 'numeric' });
+const DAY_MONTH = new Intl.DateTimeFormat('en-GB', { day: 'numeric', month: 'short' });
+
+/** A count with thousands separators: "12,480". */
+export const formatCount = (n) => NUMBER.format(Number(n) || 0);
+
+/** A date as "12 Mar 2026", or "12 Mar" without the year. */
+export const formatDate = (t, withYear = true) => (withYear ? DAY_MONTH_YEAR : DAY_MONTH).format(new Date(t));
+
 export const SERIES_NUM_COLORS = Object.freeze(['#2f8f6b', '#2f6db5', '#7c3aed', '#c2410c', '#be185d', '#0e7490', '#a16207', '#b91c1c', '#4d7c0f', '#475569']);
 
 export const DETAIL_COLS = Object.freeze([
@@ -165,7 +176,7 @@ export function sortDetails(list, key, dir = 1) {
 export function countsLine(list) {
   const series = seriesOf(list).length;
   const words = list.reduce((n, e) => n + (Number(e.words) || 0), 0);
-  const part = (n, one, many) => (n ? `${n.toLocaleString('en-US')} ${n === 1 ? one : many}` : '');
+  const part = (n, one, many) => (n ? `${formatCount(n)} ${n === 1 ? one : many}` : '');
   return [part(list.length, 'book', 'books'), part(series, 'series', 'series'), part(words, 'word', 'words')].filter(Boolean).join(' · ');
 }
 
@@ -218,7 +229,7 @@ export function whenEdited(savedAt, now = Date.now()) {
   if (day(t) === day(now - 86400000)) return 'Yesterday';
   const days = Math.floor((now - t) / 86400000);
   if (days < 7 && days > 0) return `${days} days ago`;
-  return new Date(t).toLocaleDateString('en-GB', { day: 'numeric', month: 'short', year: 'numeric' });
+  return formatDate(t);
 }
 
 /** The badge colour of a series number. */

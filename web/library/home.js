@@ -19,7 +19,7 @@ import { changeLibraryBook } from './change.js';
 import { removeBooks, undoRemoval } from './remove.js';
 import { startNewBook } from './new-book.js';
 import {
-  ALL, DETAIL_COLS, SORTS, STATUS_NAMES, authorColor, authorKey, countsLine, layoutOf, libraryTree, listHeading,
+  ALL, DETAIL_COLS, SORTS, STATUS_NAMES, authorColor, formatCount, formatDate, authorKey, countsLine, layoutOf, libraryTree, listHeading,
   listedBooks, seriesColor, sortBooks, sortDetails, whenEdited,
 } from './home-model.js';
 
@@ -168,8 +168,27 @@ function crumbsHTML(list) {
     : `<span>${esc(label)}</span>`)).join('')}</nav>`;
 }
 
+// Thumbnails are stored as data addresses; the screen shows them through
+// object addresses made once each, so a redraw never writes megabytes of
+// pictures into its markup.
+const thumbURLs = new Map();
+
+function thumbURL(thumb) {
+  const key = `${thumb.length}:${thumb.slice(-24)}`;
+  let url = thumbURLs.get(key);
+  if (!url) {
+    const [head, base64] = thumb.split(',', 2);
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    url = URL.createObjectURL(new Blob([bytes], { type: head.slice(5, head.indexOf(';')) }));
+    thumbURLs.set(key, url);
+  }
+  return url;
+}
+
 function coverHTML(e) {
-  if (e.thumb && /^data:image\/(png|jpeg|webp);base64,/.test(e.thumb)) return `<img class="lib-thumb" alt="" src="${esc(e.thumb)}">`;
+  if (e.thumb && /^data:image\/(png|jpeg|webp);base64,[A-Za-z0-9+/=]+$/.test(e.thumb)) {
+    return `<img class="lib-thumb" alt="" loading="lazy" decoding="async" src="${esc(thumbURL(e.thumb))}">`;
+  }
   return `<div class="lib-generated" style="--tint:${authorColor(e.author)}"><span class="lib-gen-author">${esc(e.author || '')}</span><span class="lib-gen-title">${esc(e.title)}</span></div>`;
 }
 
@@ -178,7 +197,7 @@ function badgesHTML(e) {
   if (e.editionLabel) out.push(`<span class="lib-band">${esc(e.editionLabel.replace(/\s*edition$/i, ''))} edition</span>`);
   if (e.seriesName && e.seriesNumber) out.push(`<span class="lib-num" style="background:${seriesColor(e.seriesNumber)}">${esc(e.seriesNumber)}</span>`);
   if (e.pubStatus === 'published') out.push('<span class="lib-status">Published</span>');
-  else if (e.pubStatus === 'preorder') out.push(`<span class="lib-status">Pre-order${e.releaseDate ? ` · ${esc(new Date(e.releaseDate).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' }))}` : ''}</span>`);
+  else if (e.pubStatus === 'preorder') out.push(`<span class="lib-status">Pre-order${e.releaseDate ? ` · ${esc(formatDate(e.releaseDate, false))}` : ''}</span>`);
   if (e.templatePin) out.push('<span class="lib-pin">📌 Template</span>');
   return out.join('');
 }
@@ -186,7 +205,7 @@ function badgesHTML(e) {
 function tileHTML(e) {
   const chosenAt = home.choosing ? home.choosing.indexOf(e.id) : -1;
   const series = e.seriesName ? `${e.seriesName}${e.seriesNumber ? ` ${e.seriesNumber}` : ''} · ` : '';
-  const words = `${(Number(e.words) || 0).toLocaleString('en-US')} words`;
+  const words = `${formatCount(e.words)} words`;
   const path = deskPaths[e.id];
   const file = path ? String(path).split(/[\\/]/).pop() : 'Not saved to a file';
   const opened = state.book && state.book.id === e.id;
@@ -215,7 +234,7 @@ function detailsHTML(books, view) {
     <td>${esc(e.seriesName ? `${e.seriesName}${e.seriesNumber ? ` ${e.seriesNumber}` : ''}` : '')}</td>
     <td>${esc(e.author || '')}</td>
     <td>${esc(STATUS_NAMES[e.pubStatus || 'draft'])}</td>
-    <td>${e.releaseDate ? esc(new Date(e.releaseDate).toLocaleDateString('en-GB', { day: 'numeric', month: 'short', year: 'numeric' })) : ''}</td>
+    <td>${e.releaseDate ? esc(formatDate(e.releaseDate)) : ''}</td>
     <td>${esc(price(e))}</td>
     <td>${esc(Object.keys(e.storeIds || {}).join(', '))}</td>
     <td>${esc(whenEdited(e.savedAt))}</td></tr>`).join('');
@@ -228,20 +247,72 @@ function emptyText(filters) {
   return 'No books here yet. Start one, or import a manuscript.';
 }
 
+// A large library draws the tiles that can be seen first and the rest a
+// moment later (or as they scroll into view), so the screen shows at once.
+const FIRST_TILES = 60;
+const LATER_CHUNK = 60;
+const drawing = { budget: FIRST_TILES, later: [], generation: 0 };
+
+function gridHTML(books, newTile = false) {
+  const now = books.slice(0, Math.max(0, drawing.budget));
+  drawing.budget -= now.length;
+  let html = `<div class="lib-grid" role="list">${newTile ? newTileHTML() : ''}${now.map(tileHTML).join('')}</div>`;
+  for (let at = now.length; at < books.length; at += LATER_CHUNK) {
+    const chunk = books.slice(at, at + LATER_CHUNK);
+    drawing.later.push(chunk);
+    html += `<div class="lib-grid lib-later" role="list" data-later="${drawing.later.length - 1}" style="min-height:${Math.ceil(chunk.length / 6) * 290}px"></div>`;
+  }
+  return html;
+}
+
+// Fills the grids left for later: those near the view first, then the
+// rest one after another while the page is idle. A newer drawing stops it.
+function fillLater(container, books) {
+  const generation = drawing.generation;
+  const later = drawing.later;
+  const fill = (el) => {
+    if (generation !== drawing.generation || !el.classList.contains('lib-later')) return;
+    el.innerHTML = later[Number(el.dataset.later)].map(tileHTML).join('');
+    el.classList.remove('lib-later');
+    el.style.minHeight = '';
+    wireBooks(el, books);
+  };
+  const grids = [...container.querySelectorAll('.lib-later')];
+  if (!grids.length) return;
+  const view = typeof IntersectionObserver === 'function' ? new IntersectionObserver((seen) => {
+    for (const entry of seen) if (entry.isIntersecting) fill(entry.target);
+  }, { rootMargin: '1200px' }) : null;
+  for (const el of grids) view?.observe(el);
+  let i = 0;
+  const step = () => {
+    if (generation !== drawing.generation) {
+      view?.disconnect();
+      return;
+    }
+    if (i < grids.length) fill(grids[i++]);
+    if (i < grids.length) setTimeout(step, 16);
+    else view?.disconnect();
+  };
+  setTimeout(step, 50);
+}
+
 function booksHTML(books, { view, sort, filters }) {
+  drawing.budget = FIRST_TILES;
+  drawing.later = [];
+  drawing.generation++;
   if (!books.length && view.view !== 'details') {
-    return `<p class="lib-empty">${esc(emptyText(filters))}</p><div class="lib-grid" role="list">${newTileHTML()}</div>`;
+    return `<p class="lib-empty">${esc(emptyText(filters))}</p>${gridHTML([], true)}`;
   }
   const layout = layoutOf(books, { sort, sel: home.sel, view: view.view });
   if (layout.kind === 'details') return detailsHTML(books, view);
   if (layout.kind === 'authors') {
     return layout.groups.map((g) => `<section class="lib-section"><h3><button type="button" data-node="${esc(g.key)}">${esc(g.title)}</button> <span class="lib-sub">${esc(countsLine(g.books))}</span></h3>
-      ${shelvesOf(g.books)}</section>`).join('') + `<div class="lib-grid" role="list">${newTileHTML()}</div>`;
+      ${shelvesOf(g.books)}</section>`).join('') + gridHTML([], true);
   }
   if (layout.kind === 'shelves') {
     return layout.groups.map((g) => shelfHTML(g.title, g.books, g.series, g.newTile)).join('');
   }
-  return `<div class="lib-grid" role="list">${newTileHTML()}${books.map(tileHTML).join('')}</div>`;
+  return gridHTML(books, true);
 }
 
 // An author's books: a shelf per series, then the rest.
@@ -258,8 +329,8 @@ function shelvesOf(books) {
 
 function shelfHTML(title, books, series, newTile) {
   const words = books.reduce((n, e) => n + (Number(e.words) || 0), 0);
-  const head = title ? `<header class="lib-shelf-head"><h4>${esc(title)}</h4><span class="lib-sub">${books.length} ${books.length === 1 ? 'book' : 'books'} · ${words.toLocaleString('en-US')} words</span>${series ? `<button type="button" class="lib-more" data-series="${esc(series)}" aria-label="Series menu">⋯</button>` : ''}</header>` : '';
-  return `<section class="lib-shelf">${head}<div class="lib-grid" role="list">${newTile ? newTileHTML() : ''}${books.map(tileHTML).join('')}</div></section>`;
+  const head = title ? `<header class="lib-shelf-head"><h4>${esc(title)}</h4><span class="lib-sub">${books.length} ${books.length === 1 ? 'book' : 'books'} · ${formatCount(words)} words</span>${series ? `<button type="button" class="lib-more" data-series="${esc(series)}" aria-label="Series menu">⋯</button>` : ''}</header>` : '';
+  return `<section class="lib-shelf">${head}${gridHTML(books, newTile)}</section>`;
 }
 
 /** Draws the library screen from the index. */
@@ -297,10 +368,31 @@ export function renderHome() {
       </header>
       ${chooseBar}
       ${crumbsHTML(list)}
-      <div class="lib-title-row"><h3>${esc(listHeading(list, home.sel, filters))}</h3><span class="lib-sub">${esc(countsLine(inSel))}</span></div>
-      <div class="lib-books lib-size-${esc(view.size)}">${booksHTML(books, { view, sort, filters })}</div>
+      <div class="lib-listing">${listingHTML(list, books, inSel, { view, sort, filters })}</div>
     </div>`;
   wireHome(root, tree, books);
+  fillLater(root, books);
+}
+
+function listingHTML(list, books, inSel, { view, sort, filters }) {
+  return `<div class="lib-title-row"><h3>${esc(listHeading(list, home.sel, filters))}</h3><span class="lib-sub">${esc(countsLine(inSel))}</span></div>
+    <div class="lib-books lib-size-${esc(view.size)}">${booksHTML(books, { view, sort, filters })}</div>`;
+}
+
+// Typing in the search redraws only the books, not the tree and the bar.
+function renderListing() {
+  const root = home.root;
+  const listing = root?.querySelector('.lib-listing');
+  if (!listing || home.choosing) {
+    renderHome();
+    return;
+  }
+  const list = libraryBooks();
+  const { view, filters, sort } = settings();
+  const books = sortBooks(listedBooks(list, { sel: home.sel, search: home.search, filters }), sort);
+  listing.innerHTML = listingHTML(list, books, listedBooks(list, { sel: home.sel }), { view, sort, filters });
+  wireBooks(listing, books);
+  fillLater(listing, books);
 }
 
 // ——— What the controls do ———
@@ -312,7 +404,7 @@ function setSetting(key, change) {
 
 function wireHome(root, tree, books) {
   const on = (selector, event, fn) => root.querySelectorAll(selector).forEach((el) => el.addEventListener(event, fn));
-  on('[data-node]', 'click', (e) => {
+  on('.lib-side [data-node]', 'click', (e) => {
     const node = findNode(tree, e.currentTarget.dataset.node);
     if (!node) return;
     const folded = readJSON(FOLDED_KEY, {});
@@ -335,11 +427,7 @@ function wireHome(root, tree, books) {
   });
   on('.lib-search', 'input', (e) => {
     home.search = e.target.value;
-    const at = e.target.selectionStart;
-    renderHome();
-    const field = root.querySelector('.lib-search');
-    field.focus();
-    field.setSelectionRange(at, at);
+    renderListing();
   });
   on('.lib-filter', 'change', (e) => setSetting(FILTERS_KEY, { [e.target.dataset.filter]: e.target.value || undefined }));
   on('.lib-sort', 'change', (e) => {
@@ -348,17 +436,26 @@ function wireHome(root, tree, books) {
   });
   on('.lib-size', 'change', (e) => setSetting(VIEW_KEY, { size: e.target.value }));
   on('.lib-view', 'click', () => setSetting(VIEW_KEY, { view: settings().view.view === 'details' ? 'grid' : 'details' }));
-  on('[data-sort]', 'click', (e) => {
-    const key = e.currentTarget.dataset.sort;
-    const { view } = settings();
-    setSetting(VIEW_KEY, { sort: key, dir: view.sort === key ? -view.dir : 1 });
-  });
   on('.lib-select', 'click', () => {
     home.choosing = home.choosing ? null : [];
     renderHome();
   });
   on('.lib-back', 'click', () => closeHome());
   on('.lib-new-menu', 'click', (e) => openPopupMenu(e.currentTarget, [{ label: 'New Book', run: () => newBookHere() }]));
+  wireBooks(root, books);
+}
+
+function wireBooks(root, books) {
+  const on = (selector, event, fn) => root.querySelectorAll(selector).forEach((el) => el.addEventListener(event, fn));
+  on('.lib-listing [data-node]', 'click', (e) => {
+    home.sel = findNode(libraryTree(libraryBooks()), e.currentTarget.dataset.node)?.sel || home.sel;
+    renderHome();
+  });
+  on('[data-sort]', 'click', (e) => {
+    const key = e.currentTarget.dataset.sort;
+    const { view } = settings();
+    setSetting(VIEW_KEY, { sort: key, dir: view.sort === key ? -view.dir : 1 });
+  });
   on('[data-new]', 'click', () => newBookHere());
   on('[data-book]', 'click', (e) => {
     const id = e.currentTarget.dataset.book;
