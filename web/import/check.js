@@ -116,8 +116,9 @@ export function importFindings(book = state.book) {
         more: 'The manuscript’s own title page came in as text. The book makes its title page from the title and author.',
         fix: {
           label: 'Remove',
+          // In place: the book history belongs to this element list.
           run: () => bookStep(book, () => {
-            book.elements = book.elements.filter((el) => !ids.includes(el.id));
+            for (let i = book.elements.length - 1; i >= 0; i--) if (ids.includes(book.elements[i].id)) book.elements.splice(i, 1);
           }, copies.length === 1 ? 'Removed the second title page.' : 'Removed the extra title pages.'),
         },
       });
@@ -167,14 +168,14 @@ export function importFindings(book = state.book) {
   }
   if (hits.list.length) {
     findings.push({
-      icon: '💡', text: `${hits.list.length} paragraphs with typed list numbers or bullets.`, hits: hits.list,
+      icon: '💡', text: `${n$(hits.list.length, 'paragraph', 'paragraphs')} with typed list numbers or bullets.`, hits: hits.list,
       more: 'Numbers and bullets typed by hand stay as text. Use Text › List to make real lists that keep their numbering.',
     });
   }
   if (hits.symbols.length) {
     const places = hits.symbols;
     findings.push({
-      icon: '💡', text: `${places.length} lines of symbols that may be meant as scene breaks.`, hits: places,
+      icon: '💡', text: `${n$(places.length, 'line', 'lines')} of symbols that may be meant as scene breaks.`, hits: places,
       more: 'A line of symbols shows as typed. A scene break takes the design’s ornament.',
       fix: { label: 'Make Scene Breaks', run: () => makeSceneBreaks(places, book) },
     });
@@ -188,7 +189,7 @@ export function importFindings(book = state.book) {
   if (hits.spaces.length) {
     const places = hits.spaces;
     findings.push({
-      icon: '💡', text: `${places.length} double spaces between words or sentences.`, hits: places,
+      icon: '💡', text: `${n$(places.length, 'double space', 'double spaces')} between words or sentences.`, hits: places,
       more: 'Books set one space between sentences.',
       fix: { label: 'Fix All', run: () => editParagraphs(places, book, (p) => replaceInText(p, DOUBLE_SPACE, '$1 '), 'Removed the double spaces') },
     });
@@ -196,7 +197,7 @@ export function importFindings(book = state.book) {
   if (hits.quotes.length) {
     const places = hits.quotes;
     findings.push({
-      icon: '💡', text: `Straight or wrong-way quotes in ${places.length} paragraphs.`, hits: places,
+      icon: '💡', text: `Straight or wrong-way quotes in ${n$(places.length, 'paragraph', 'paragraphs')}.`, hits: places,
       more: `This book uses ${marks[0]}${marks[1]} and ${marks[2]}${marks[3]}.`,
       fix: { label: 'Make Curly', run: () => editParagraphs(places, book, (p) => fixQuotesIn(p, quoteMarks(book)), 'Changed straight quotes to curly ones') },
     });
@@ -204,28 +205,28 @@ export function importFindings(book = state.book) {
   if (hits.dashes.length) {
     const places = hits.dashes;
     findings.push({
-      icon: '💡', text: `Double hyphens (--) in ${places.length} paragraphs.`, hits: places,
+      icon: '💡', text: `Double hyphens (--) in ${n$(places.length, 'paragraph', 'paragraphs')}.`, hits: places,
       more: 'Typewriter dashes. Books use the em dash (—).',
       fix: { label: 'Make Em Dashes', run: () => editParagraphs(places, book, (p) => replaceInText(p, DASH_RUN, '—'), 'Changed -- to em dashes') },
     });
   }
   if (hits.underline.length) {
     findings.push({
-      icon: '💡', text: `Underlined text in ${hits.underline.length} places.`, hits: hits.underline,
+      icon: '💡', text: `Underlined text in ${n$(hits.underline.length, 'place', 'places')}.`, hits: hits.underline,
       more: 'Manuscripts underline what books set in italics.',
       fix: { label: 'Make Italic', run: () => underlineToItalic(book) },
     });
   }
   if (hits.pictures.length) {
     findings.push({
-      icon: '💡', text: `${hits.pictures.length} pictures without a description.`, hits: hits.pictures,
+      icon: '💡', text: `${n$(hits.pictures.length, 'picture', 'pictures')} without a description.`, hits: hits.pictures,
       more: 'Readers who listen to the book hear the description instead of the picture. Click a picture to add one.',
     });
   }
   const chats = detectChats(book);
   if (chats.length) {
     findings.push({
-      icon: '💬', text: `${chats.length} text conversations found.`, hits: chats.map((r) => ({ index: r.index, block: r.start, sub: -1 })),
+      icon: '💬', text: `${n$(chats.length, 'text conversation', 'text conversations')} found.`, hits: chats.map((r) => ({ index: r.index, block: r.start, sub: -1 })),
       more: 'Lines like “Name: message” can show as chat bubbles.',
       act: { label: 'Make Chat Bubbles…', run: async () => (await import('./chats.js')).openFindChats(false, book) },
     });

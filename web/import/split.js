@@ -38,8 +38,11 @@ export function importNotes(html) {
     const marker = doc.createElement('sup');
     marker.className = 'noteref';
     marker.setAttribute('data-note', id);
-    const sup = a.parentElement?.tagName === 'SUP' && a.parentElement.childNodes.length === 1 ? a.parentElement : a;
-    sup.replaceWith(marker);
+    // The anchor and every superscript wrapped around it alone (a run set
+    // superscript in Word adds one of its own) give way to the marker.
+    let outer = a;
+    while (outer.parentElement?.tagName === 'SUP' && outer.parentElement.childNodes.length === 1) outer = outer.parentElement;
+    outer.replaceWith(marker);
   }
   if (!items.size) return { html, notes: {} };
   for (const item of items) {
