@@ -456,7 +456,8 @@ test('typed straight quotes become the book’s curly marks in the editor, the r
     const L = printState.printLayout;
     if (!L) return false;
     const words = L.pages.flatMap((p) => p.ops.filter((o) => o.op === 'text').map((o) => o.t)).join(' ').replaceAll('\u00ad', '');
-    return words.includes('«') && words.includes('It’s') && words.includes('»');
+    // The opening words may be set letter by letter in small capitals: the marks themselves are looked for.
+    return ['«', '’', '»'].every((mark) => words.includes(mark)) && !/["']/.test(words);
   }, null, { timeout: 60000 });
   await page.evaluate(async () => (await import('/ebook/preview.js')).showDevice('kindle-fire'));
 });

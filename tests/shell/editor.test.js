@@ -41,6 +41,8 @@ before(async () => {
     title: 'Typing Test',
     author: 'Ann Lee',
     language: 'en',
+    // These tests type lower-case words to see undo steps and markup; capitals are tested with quotes below.
+    autoCaps: false,
     elements: [
       { id: 'ch1', type: 'chapter', title: 'One', html: '' },
       { id: 'ch2', type: 'chapter', title: 'Two', html: '<p>See <a href="https://example.com/">the site</a></p>' },
@@ -185,14 +187,15 @@ const SHIFT_CTRL_Z = `${CTRL}\uE008z${RELEASE}`;
 let opened = 0;
 
 /** Shows a new book of chapters with these texts (or records) in the program, element `at` open. */
-async function openBook(elements, at = 0) {
+async function openBook(elements, at = 0, extra = { autoCaps: false }) {
   opened++;
   await s.runAsync(`
     const { showBook } = await import('./desk/saving.js');
-    const [elements, at, n] = arguments;
+    const [elements, at, n, extra] = arguments;
     await showBook({ id: 'bshell' + n, title: 'Shell ' + n, author: 'Ann Lee', language: 'en',
-      elements: elements.map((el, i) => (typeof el === 'string' ? { id: 's' + n + 'e' + i, type: 'chapter', title: '', html: el } : { id: 's' + n + 'e' + i, ...el })) },
-      { selected: at });`, elements, at, opened);
+      elements: elements.map((el, i) => (typeof el === 'string' ? { id: 's' + n + 'e' + i, type: 'chapter', title: '', html: el } : { id: 's' + n + 'e' + i, ...el })),
+      ...extra },
+      { selected: at });`, elements, at, opened, extra);
   await s.waitFor(`document.getElementById('book-title')?.textContent === 'Shell ${opened}'`);
 }
 
@@ -302,4 +305,64 @@ test('three paragraphs pasted into a list item go in at the caret; dropped text 
     }`);
   await expectRecord(0, '<ul><li>First one</li><li>two</li><li>threeitem</li><li>Second</li></ul><p>After dropped.</p>');
   assert.deepEqual(await s.run('return window.testErrors'), []);
+});
+
+test('typed straight quotes become curly in the editor, the record and both previews; sentences get capitals', async () => {
+  await openBook(['<p>Before.</p>', ''], 1, { styleId: 'harbor' });
+  await s.click('#editor p');
+  await s.type('#editor', `"It's late," she said. then e.g. this`);
+  const want = '“It’s late,” she said. Then e.g. this';
+  assert.equal(await s.run("return document.querySelector('#editor p').textContent.replace(/\\u00a0/g, ' ')"), want);
+  await expectRecord(1, `<p>${want}</p>`);
+  // The device preview shows the chapter as typed.
+  await s.waitFor(`(() => { const b = document.getElementById('previewBody')?.shadowRoot?.querySelector('#pvBook');
+    return b && b.textContent.replace(/\\u00ad/g, '').includes('“It’s late,” she said.'); })()`, 20000);
+  // The print preview lays the same words out.
+  await s.runAsync("const pv = await import('./ebook/preview.js'); pv.showDevice('print'); return null;");
+  const end = Date.now() + 90000;
+  for (;;) {
+    const words = await s.runAsync(`const { printState } = await import('./print/preview.js');
+      const L = printState.printLayout;
+      return L ? L.pages.flatMap((p) => p.ops.filter((o) => o.op === 'text').map((o) => o.t)).join(' ').replace(/\\u00ad/g, '') : '';`);
+    // The opening words may be set letter by letter in small capitals: the marks themselves are looked for.
+    if (['“', '’', '”'].every((mark) => words.includes(mark)) && !/["']/.test(words)) break;
+    if (Date.now() > end) throw new Error(`the print preview shows no curly quotes: ${words.slice(0, 200)}`);
+    await sleep(300);
+  }
+  await s.runAsync("const pv = await import('./ebook/preview.js'); pv.showDevice('kindle-fire'); return null;");
+});
+
+const ALT = '\uE00A';
+const DOWN = '\uE015';
+
+test('in the side list Alt+Down moves a chapter and a dragged chapter lands above another; Ctrl+Z takes each back', async () => {
+  await openBook(['<p>a</p>', '<p>b</p>', '<p>c</p>'].map((html, i) => ({ type: 'chapter', title: ['One', 'Two', 'Three'][i], html })));
+  await s.click('.el-row[data-i="0"]');
+  await s.type('.el-row[data-i="0"]', `${ALT}${DOWN}${RELEASE}`);
+  await s.waitFor("document.querySelector('.el-row.active')?.dataset.i === '1'");
+  assert.deepEqual(await titles(), ['Two', 'One', 'Three']);
+  await s.type('.el-row.active', UNDO);
+  await s.waitFor("document.querySelector('.el-row[data-i=\"0\"] .el-title')?.textContent === 'One'");
+  assert.deepEqual(await titles(), ['One', 'Two', 'Three']);
+
+  // The drag itself is dispatched as the engine would send it: start on the third row, drop on the first row's upper half.
+  await s.run(`const from = document.querySelector('.el-row[data-i="2"]');
+    const to = document.querySelector('.el-row[data-i="0"]');
+    const box = to.getBoundingClientRect();
+    const dt = new DataTransfer();
+    from.dispatchEvent(new DragEvent('dragstart', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      to.dispatchEvent(new DragEvent(type, { dataTransfer: dt, clientX: box.left + 20, clientY: box.top + 2, bubbles: true, cancelable: true }));
+    }
+    from.dispatchEvent(new DragEvent('dragend', { dataTransfer: dt, bubbles: true }));`);
+  assert.deepEqual(await titles(), ['Three', 'One', 'Two']);
+  const r = await s.runAsync(`const { saveNow } = await import('./desk/saving.js');
+    const { loadStoredBook } = await import('./book/store.js');
+    const { state } = await import('./state.js');
+    await saveNow();
+    return (await loadStoredBook(state.book.id)).elements.map((el) => el.title);`);
+  assert.deepEqual(r, ['Three', 'One', 'Two']);
+  await s.type('.el-row.active', UNDO);
+  await s.waitFor("document.querySelector('.el-row[data-i=\"0\"] .el-title')?.textContent === 'One'");
+  assert.deepEqual(await titles(), ['One', 'Two', 'Three']);
 });
