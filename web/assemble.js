@@ -14,6 +14,7 @@ import { openHistory } from './desk/history-dialog.js';
 import { libraryBooks, noteStoredBook, touchIndex } from './library/index.js';
 import { startNewBook } from './library/new-book.js';
 import { openHome } from './library/home.js';
+import { importPaths, openImport } from './import/manuscript.js';
 import { PACKAGE_FONT_SEAMS, packageFontLookup } from './fonts/user-fonts.js';
 import { openFontChooser } from './fonts/font-list.js';
 import { openAddFont } from './fonts/add-font.js';
@@ -51,7 +52,6 @@ export const WAITING = Object.freeze({
     openBookInWindow: 'book windows',
     checkBackupsSize: 'timed backups',
     warnBooksFolder: 'the books folder',
-    importPaths: 'manuscript import',
   },
   'editor hook': {
     afterLoad: 'editor features (notes, spelling, find)',
@@ -67,6 +67,10 @@ export const WAITING = Object.freeze({
     insertTracked: 'tracked changes',
     workspace: 'workspaces',
   },
+  'import seam': {
+    duplicateCheck: 'the library’s duplicate check',
+    convertOther: 'other manuscript formats, Vellum and Scrivener projects',
+  },
   'open seam': {},
   'style seam': {},
   'preview seam': {},
@@ -81,6 +85,7 @@ function barTools() {
       label: 'File',
       items: [
         { id: 'new', label: 'New Book', run: () => startNewBook() },
+        { id: 'import', label: 'Import…', run: () => openImport() },
         { id: 'history', label: 'Revert to Saved / Version History…', run: () => openHistory() },
       ],
     },
@@ -123,6 +128,9 @@ export function assemble() {
   // The library index: refreshed after saves, asked when a file's book may be in the library already.
   setOpenSeams({ libraryBooks });
   setDeskHooks({ bookStored: (record) => noteStoredBook(record), touchIndex: (book) => touchIndex(book) });
+
+  // Manuscripts: files that are not books go to the importers.
+  setDeskHooks({ importPaths });
 
   // Fonts: the author's own fonts travel in packages and come back from them.
   setFontLookup(packageFontLookup);
