@@ -103,3 +103,24 @@ test('Export writes the print PDF through the save dialog, and qpdf finds it sou
   const info = execFileSync('pdfinfo', [path]).toString();
   assert.ok(Number(/Pages:\s+(\d+)/.exec(info)[1]) > 10, info);
 });
+
+test('a right-click shows no menu of the web view’s own (no Back, Forward or Reload)', async () => {
+  const env = { ...process.env, DISPLAY: machine.env.DISPLAY };
+  const visible = () => {
+    try {
+      return execFileSync('xdotool', ['search', '--onlyvisible', '--class', '.'], { env }).toString().trim().split('\n').length;
+    } catch {
+      return 0;
+    }
+  };
+  const before = visible();
+  execFileSync('xdotool', ['mousemove', '700', '500', 'click', '3'], { env });
+  await sleep(1000);
+  assert.equal(visible(), before);
+  // The same look-out sees a popup the page does open: a list's choices.
+  await s.run("const sel = document.createElement('select'); sel.innerHTML = '<option>a</option><option>b</option>'; sel.style.cssText = 'position:fixed;left:10px;top:300px;z-index:99'; document.body.append(sel);");
+  execFileSync('xdotool', ['mousemove', '20', '310', 'click', '1'], { env });
+  await sleep(1000);
+  assert.equal(visible(), before + 1);
+  execFileSync('xdotool', ['key', 'Escape'], { env });
+});
