@@ -4,6 +4,8 @@
 // page saved holds exactly what was typed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { openWritingScreen } from './harness.js';
 
 let session;
@@ -473,6 +475,44 @@ test('a sentence’s first letter becomes a capital, but not after an abbreviati
   assert.equal(await page.evaluate(() => document.querySelector('#editor blockquote p').textContent.replace(/\u00a0/g, ' ')), 'x. and so');
   const s = await saved();
   assert.equal(s.stored.replace(/&nbsp;/g, ' '), '<p>First. Then e.g. this? Yes!” she said</p><blockquote class="verse"><p>x. and so</p></blockquote>');
+});
+
+test('the Quotes menu changes the book’s marks and converts those in the book; the text menus repair and change case', async () => {
+  await openBook(['<p>“Hi,” she said. ‘Yes’ it’s <a href="https://x.test/?q=“a”">“link”</a></p>', '<p>"Straight" one</p>'], 0, {});
+  await page.click('[data-tool="quotes"]');
+  const labels = await page.$$eval('.pop-menu button', (bs) => bs.map((b) => `${b.getAttribute('aria-checked') === 'true' ? '✓ ' : ''}${b.textContent}`));
+  assert.deepEqual(labels, ['✓ Smart Quotes', '✓ Capitalize Sentences', '✓ As in English', '„…“ ‚…‘ (German)', '»…« ›…‹ (German, Danish)',
+    '«…» ‹…› (Swiss, Italian, Spanish)', '« … » (French, with narrow spaces)', '“…” ‘…’ (English)', 'Fix Quotation Marks in Whole Book…']);
+  await page.screenshot({ path: join(tmpdir(), 'tessary-quotes-menu.png') });
+  await page.click('.pop-menu button:has-text("(German)")');
+  await page.waitForSelector('.dialog');
+  assert.equal(await page.textContent('.dialog-text'), 'Quotes you type from now on are „…“. Change the quotation marks already in the book to „…“ too?');
+  await page.click('.dialog button:has-text("Change Them")');
+  // English single marks stay: their closing mark is the apostrophe, which is never touched.
+  assert.equal(await toastText(), 'Changed 4 quotation marks. Undo puts them back.');
+  await expectSaved('<p>„Hi,“ she said. ‘Yes’ it’s <a href="https://x.test/?q=“a”">„link“</a></p>', 0);
+  await undo();
+  await expectSaved('<p>“Hi,” she said. ‘Yes’ it’s <a href="https://x.test/?q=“a”">“link”</a></p>', 0);
+  const style = () => page.evaluate(async () => (await import('/state.js')).state.book.quoteStyle ?? null);
+  assert.equal(await style(), 'low', 'the style stays; only the conversion was undone');
+  await undo();
+  assert.equal(await style(), null);
+
+  // Fixing the whole book curls the straight marks of the other chapter.
+  await page.click('[data-tool="quotes"]');
+  await page.click('.pop-menu button:has-text("Fix Quotation Marks in Whole Book…")');
+  assert.equal(await toastText(), 'Fixed 2 quotation marks in 1 chapter or page. Undo puts them back.');
+  assert.equal((await saved(1)).stored, '<p>“Straight” one</p>');
+
+  // Case changes over a selection, from the text styles menu.
+  await page.evaluate(() => {
+    const t = document.querySelector('#editor p').firstChild;
+    document.getElementById('editor').focus();
+    window.getSelection().setBaseAndExtent(t, 1, t, 3);
+  });
+  await page.click('[data-tool="styles"]');
+  await page.click('.pop-menu button:has-text("Make Upper Case")');
+  assert.match((await saved(0)).stored, /^<p>“HI,” she said/);
 });
 
 test('the page logged no errors', () => {
