@@ -62,10 +62,15 @@ export function cleanPicture(value) {
 
 // ----- The walk -----
 
+// An SVG picture under any other key (edge artwork, cover designer
+// layers): a document that may be drawn or written out like any picture.
+const SVG_DATA = /^\s*data:image\/svg\+xml[;,]/i;
+
 // Cleans one string under a key; returns undefined when it is to be removed.
 function cleanString(key, value, inSettings) {
   if (key === 'html') return safeHTML(value);
   if (PICTURE_KEYS.has(key)) return cleanPicture(value) || undefined;
+  if (SVG_DATA.test(value)) return safeSvgDataURL(value) || undefined;
   if (NUMBER_KEYS.has(key)) return readsAsNumber(value) ? value : undefined;
   if (LINK_KEYS.has(key)) return SAFE_LINK.test(value) ? value : undefined;
   if (inSettings || isTokenKey(key)) return tame(value);

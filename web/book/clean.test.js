@@ -108,14 +108,19 @@ describe('SVG pictures', () => {
     assert.equal(svgText(out), `<svg ${XMLNS}><rect/></svg>`);
   });
 
-  test('an SVG picture in element text, a note or the store description gets the same cleaning as one under a picture key', () => {
+  test('an SVG picture in element text, a note, the store description or under any key gets the same cleaning as one under a picture key', () => {
     const dirty = svgURL(`<svg ${XMLNS}><script>alert(1)</script><image href="https://x.example/t.png"/><rect/></svg>`);
     const figure = `<figure class="image"><img src="${dirty}" alt="A"></figure>`;
-    const book = clean({ cover: dirty, elements: [{ html: figure }], notes: { n: { html: figure } }, listing: { description: figure } });
+    const book = clean({
+      cover: dirty, elements: [{ html: figure }], notes: { n: { html: figure } }, listing: { description: figure },
+      edges: { a: dirty, b: svgURL('<svg <<') }, coverCreator: { layers: [{ art: dirty }] },
+    });
     assert.notEqual(book.cover, dirty);
     for (const html of [book.elements[0].html, book.notes.n.html, book.listing.description]) {
       assert.equal(/src="([^"]*)"/.exec(html)[1], book.cover);
     }
+    // Under any other key too, and an unreadable one is removed.
+    assert.deepEqual([book.edges, book.coverCreator.layers[0].art], [{ a: book.cover }, book.cover]);
     assert.doesNotMatch(svgText(book.cover), /script|x\.example/);
   });
 
