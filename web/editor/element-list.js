@@ -130,6 +130,8 @@ export function move(direction) {
   keepBookForUndo();
   const els = book.elements;
   [els[i], els[j]] = [els[j], els[i]];
+  // Neither keeps a volume it no longer stands in: each takes the one before it.
+  for (const k of [Math.min(i, j), Math.max(i, j)]) if (els[k].type !== 'volume') setVol(els[k], volumeBefore(els, k));
   state.selected = j;
   sideAnchor = j;
   done();

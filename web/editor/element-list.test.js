@@ -73,6 +73,21 @@ test('a move is one step that undo takes back, keeping the selected element sele
   assert.equal(move(-1), false, 'the first cannot move up');
 });
 
+test('Move Up and Move Down swap with the neighbour; an element that leaves or enters a volume follows it', () => {
+  const cases = [
+    // elements, selected, direction, result
+    [[vol('V'), ch('m1', { vol: 'V' }), ch('c')], 1, -1, 'm1 V c'],
+    [[ch('c'), vol('V'), ch('m1', { vol: 'V' })], 0, 1, 'V c@V m1@V'],
+    [[vol('V'), ch('m1', { vol: 'V' }), ch('m2', { vol: 'V' })], 2, -1, 'V m2@V m1@V'],
+    [[ch('a'), ch('b')], 1, 1, 'a b'],
+  ];
+  for (const [elements, selected, dir, want] of cases) {
+    const book = open(elements, selected);
+    move(dir);
+    assert.equal(order(book), want);
+  }
+});
+
 test('moveChosenTo: the chosen (with their volumes’ members) go where the target falls; a target inside them is refused', () => {
   const refusals = [
     [[ch('a'), ch('b'), ch('c'), ch('d')], [1, 2], 2],
