@@ -359,7 +359,8 @@ export function convertQuotes(from, to, book = state.book) {
 
 /** The label of the entry that follows the book's language. */
 export function languageEntry(book = state.book) {
-  const lang = String(book?.language || 'en').slice(0, 2).toLowerCase();
+  const code = String(book?.language || 'en').slice(0, 2).toLowerCase();
+  const lang = code === 'nb' ? 'no' : code;
   return `As in ${LANGUAGES[lang] || 'English'}`;
 }
 

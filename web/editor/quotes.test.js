@@ -10,7 +10,7 @@ import { ed } from './editor-state.js';
 import { bookPast, restoreBook } from './book-undo.js';
 import {
   QUOTE_MARKS, quoteMarksFor, curlQuote, smartQuoteFor, fixQuotesText, fixQuotesIn, fixQuotesInBook, convertQuotes,
-  convertMarkup, smartenText,
+  convertMarkup, smartenText, languageEntry,
 } from './quotes.js';
 import { autoCapFor, capitalDue, capitalizeText, typedChar } from './caps.js';
 import { typeTransformed } from './typed.js';
@@ -27,6 +27,8 @@ test('marks by style, then language, then English; the old guillemets style read
   assert.deepEqual(quoteMarksFor('english', 'de'), ['“', '”', '‘', '’']);
   assert.deepEqual(quoteMarksFor(undefined, 'es'), EN);
   assert.deepEqual(quoteMarksFor('nonsense', 'FR'), ['«\u202f', '\u202f»', '“', '”']);
+  assert.deepEqual([languageEntry({ language: 'de-CH' }), languageEntry({ language: 'nb' }), languageEntry({})],
+    ['As in German', 'As in Norwegian', 'As in English']);
 });
 
 test('a typed straight mark curls by the character before it', () => {
