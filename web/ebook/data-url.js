@@ -56,6 +56,20 @@ export function dataURLBytes(src) {
   }
 }
 
+// Enough of a picture's start for its header, even behind a long EXIF block.
+const HEAD_CHARS = 96 * 1024;
+
+/**
+ * The pixel size a base64 data URL's header gives ({w, h}), read from the
+ * start of the data only; null when the header does not say.
+ */
+export function dataURLHeaderSize(src) {
+  const parts = dataURLParts(src);
+  if (!parts?.base64) return null;
+  const head = src.slice(parts.start, parts.start + HEAD_CHARS);
+  return headerSize(base64ToBytes(head.slice(0, head.length - (head.length % 4))) || new Uint8Array(0));
+}
+
 /** Bytes as a base64 data URL of a type. */
 export function bytesToDataURL(bytes, mime) {
   return `data:${mime};base64,${bytesToBase64(bytes)}`;

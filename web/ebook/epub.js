@@ -17,7 +17,7 @@ import { buildCSS } from '../design/stylesheet.js';
 import { currentStyle } from '../design/designs.js';
 import { ornamentImage, ornamentSVG, svgDataURI } from '../design/ornaments.js';
 import { text, token } from '../render/safe.js';
-import { CORE_TYPES, PICTURE_EXT, dataURLBytes, dataURLParts } from './data-url.js';
+import { CORE_TYPES, PICTURE_EXT, dataURLBytes, dataURLHeaderSize, dataURLParts } from './data-url.js';
 import { defaultCodec } from './codec.js';
 import {
   coverSizing, imageSizing, pictureSize, svgToPNG, toCorePicture, tolinoMaxWidth,
@@ -344,6 +344,10 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
       const size = await pictureSize(p.src, codec);
       if (size) width = tolinoMaxWidth(size.w, size.h, width);
     }
+    // A PNG no wider than the store's width comes out the same for any such
+    // width: stores that differ only there share the one result.
+    const own = p.mime === 'image/png' ? dataURLHeaderSize(p.src)?.w : 0;
+    if (own && own < width) width = own;
     let out = p.mime === 'image/webp' ? null : await shrinkOnce(p.src, width, sizing.quality, codec);
     if (p.mime === 'image/webp' || (out && !CORE_TYPES.has(out.type))) out = await toCorePicture(p.src, sizing.quality, codec, width);
     return out;

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import pngjs from 'pngjs';
 import jpeg from 'jpeg-js';
 import { nodeCodec } from './node-codec.js';
-import { bytesToDataURL, dataURLBytes, dataURLParts, headerSize, pngWithoutAlpha, sniffPicture } from './data-url.js';
+import { bytesToDataURL, dataURLBytes, dataURLHeaderSize, dataURLParts, headerSize, pngWithoutAlpha, sniffPicture } from './data-url.js';
 import { PNG_TO_JPEG_OVER, fitImage, opaquePNGAsJPEG, pictureSize, shrinkImage, svgToPNG, toJPEG, tolinoMaxWidth } from './pictures.js';
 import { buildEpub } from './epub.js';
 import { readEpub } from './fixture-epub.js';
@@ -162,4 +162,31 @@ test('a PNG without an alpha channel or transparency chunk is known opaque from 
   assert.deepEqual(seen, []);
   assert.equal((await opaquePNGAsJPEG(bytesToDataURL(encode(6, true, 128), 'image/png'), 1200, 0.8, spy)), null);
   assert.deepEqual(seen, [4]);
+});
+
+test('stores whose widths both exceed a PNG share its one JPEG; a wider PNG is drawn for each width', async () => {
+  const encodes = [];
+  const spy = { ...nodeCodec, encode: (s, mime, q) => (encodes.push(`${mime} ${s.width}`), nodeCodec.encode(s, mime, q)) };
+  const narrow = photoPNG(700, 400, { noise: true, grain: 5 });
+  const wide = photoPNG(1000, 300, { noise: true, grain: 3 });
+  assert.ok(dataURLBytes(narrow).length > PNG_TO_JPEG_OVER && dataURLBytes(wide).length > PNG_TO_JPEG_OVER);
+  assert.equal(dataURLHeaderSize(narrow).w, 700);
+  const book = (src) => ({ title: 'P', elements: [{ id: 'c', type: 'chapter', title: 'C', html: `<figure class="image"><img src="${src}" alt="P"></figure>` }] });
+  const names = [];
+  // Kindle takes 1200 pixels at 0.8, the generic store 800 at 0.8.
+  for (const [src, store] of [[narrow, 'kindle'], [narrow, 'generic'], [wide, 'kindle'], [wide, 'generic']]) {
+    const epub = await readEpub(await buildEpub(book(src), store, { codec: spy, fontUses: false, save: () => {} }));
+    names.push(...epub.names.filter((n) => n.startsWith('OEBPS/images/img-')));
+  }
+  // The wide one is fitted as a PNG and tried as a JPEG at 800.
+  assert.deepEqual(encodes, ['image/jpeg 700', 'image/jpeg 1000', 'image/png 800', 'image/jpeg 800']);
+  assert.deepEqual(names, Array(4).fill('OEBPS/images/img-1.jpg'));
+});
+
+test('the header size of a data URL is read from its start alone', () => {
+  const png = photoPNG(321, 123);
+  assert.deepEqual(dataURLHeaderSize(png), { w: 321, h: 123 });
+  assert.deepEqual(dataURLHeaderSize(png.slice(0, 80)), { w: 321, h: 123 });
+  assert.equal(dataURLHeaderSize('data:image/png;base64,AAAA'), null);
+  assert.equal(dataURLHeaderSize('data:image/svg+xml,%3Csvg%2F%3E'), null);
 });
