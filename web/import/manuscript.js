@@ -68,8 +68,8 @@ export function newBatch() {
  * The conversion record of a manuscript file (`{ name, bytes }`) by its
  * extension. Word files are read here; other kinds go to their converters.
  */
-export async function fileToConv(file, ext = extOf(file.name)) {
-  if (ext === 'docx') return docxToConv(file.bytes);
+export async function fileToConv(file, ext = extOf(file.name), onStage = () => {}) {
+  if (ext === 'docx') return docxToConv(file.bytes, Date.now(), onStage);
   return installed.convertOther(file.bytes, ext, file.name);
 }
 
@@ -138,6 +138,7 @@ const counted = (n, one, many) => `${n} ${n === 1 ? one : many}`;
  * Returns the book, or null (the reason told or added to the batch).
  */
 export async function importManuscript(conv, file, ext, batch = null) {
+  await breathe();
   const book = bookFromConv(conv, file, ext);
   if (!book) {
     if (batch) batch.reasons.push(`${file.name}: ${NO_TEXT}`);
@@ -170,7 +171,7 @@ export async function importManuscript(conv, file, ext, batch = null) {
  * adopted, manuscripts converted. Refusals go into the batch. With `open`
  * the new book is opened and checked rather than stored as one of a batch.
  */
-export async function importFile(file, batch, open = false) {
+export async function importFile(file, batch, open = false, onStage = () => {}) {
   const ext = extOf(file.name);
   const bytes = file.bytes instanceof Uint8Array ? file.bytes : new Uint8Array(file.bytes || []);
   if (!bytes.length) {
@@ -192,7 +193,7 @@ export async function importFile(file, batch, open = false) {
   }
   let conv;
   try {
-    conv = await fileToConv({ name: file.name, bytes }, ext);
+    conv = await fileToConv({ name: file.name, bytes }, ext, onStage);
   } catch {
     batch.reasons.push(isPicture(bytes) ? notAPicture(file.name, ext || 'docx') : unreadable(file.name));
     return null;
@@ -229,12 +230,14 @@ export async function importIntoLibrary(files, opening = files.length === 1) {
   const before = state.book;
   const single = files.length === 1 && opening;
   for (const [k, file] of files.entries()) {
-    showProgress(files.length > 1 ? `Importing ${k + 1} of ${files.length}: ${file.name}…` : `Importing ${file.name}…`, k / files.length);
+    const line = files.length > 1 ? `Importing ${k + 1} of ${files.length}: ${file.name}…` : `Importing ${file.name}…`;
+    const onStage = (fraction) => showProgress(line, (k + fraction) / files.length);
+    onStage(0);
     await breathe();
     const reasons = batch.reasons.length;
     let made = null;
     try {
-      made = await importFile({ name: file.name, bytes: await file.bytes }, batch, single);
+      made = await importFile({ name: file.name, bytes: await file.bytes }, batch, single, onStage);
     } catch {
       batch.reasons.push(unreadable(file.name));
     }

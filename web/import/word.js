@@ -6,12 +6,11 @@
 // and gives back its input when anything fails: a damaged part costs only its
 // feature, never the text.
 import JSZip from '../vendor/jszip.js';
-import mammoth from '../vendor/mammoth.js';
 import { uid } from '../book/text.js';
 import { safeHTML } from '../book/sanitize.js';
-import { isBreakText } from '../book/markup.js';
+import { wordCentered, mammothHTML } from './mammoth-run.js';
 import { promoteChapterLines } from './headings.js';
-import { parseHTML, bodyHTML } from './inert.js';
+import { parseHTML, bodyHTML, breathe } from './inert.js';
 
 /** The marker characters written into the text before conversion. */
 export const RV = Object.freeze({
@@ -373,22 +372,9 @@ export async function wordCharStyleMap(bytes) {
   }
 }
 
-// ----- Stage 5: centred paragraphs -----
+// ----- Stage 5: centred paragraphs (mammoth-run.js) -----
 
-const BODY_STYLES = new Set(['normal', 'body text', 'bodytext', 'first paragraph', 'firstparagraph']);
-
-/**
- * mammoth's paragraph transform: a centred body paragraph with text, not a
- * scene break, takes the style that the map turns into an alignment block.
- */
-export function wordCentered(paragraph) {
-  if (paragraph.alignment !== 'center') return paragraph;
-  const style = paragraph.styleName || paragraph.styleId;
-  if (style && !BODY_STYLES.has(String(style).toLowerCase())) return paragraph;
-  const text = mammoth.transforms.getDescendantsOfType(paragraph, 'text').map((t) => t.value).join('');
-  if (!text.trim() || isBreakText(text)) return paragraph;
-  return { ...paragraph, styleId: 'TessaryDirectCentered', styleName: 'Tessary Direct Centered' };
-}
+export { wordCentered };
 
 // ----- Stage 7: markers to tracked changes and comments -----
 
@@ -536,6 +522,7 @@ export function linkImportedComments(book, imported = {}) {
 
 /** Picture sources whose drawing fills at least 80 % of the text height. */
 export async function wordFullPagePictures(bytes, html) {
+  if (!/<img\b/i.test(html)) return new Set();
   try {
     const zip = await loadZip(bytes);
     const doc = parseXML(await zip.file(DOCUMENT).async('string'));
@@ -562,12 +549,30 @@ const EMPTY_PART = {
 };
 const DROPPABLE = ['word/comments.xml', 'word/footnotes.xml', 'word/endnotes.xml', 'word/settings.xml'];
 
+// In the page, mammoth runs in a worker; where there is none (or it fails to
+// start), here.
 function mammothConvert(bytes, styleMap) {
-  const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
-  return mammoth.convertToHtml({ arrayBuffer: buffer }, {
-    styleMap,
-    ignoreEmptyParagraphs: false,
-    transformDocument: mammoth.transforms.paragraph(wordCentered),
+  if (typeof Worker !== 'function' || !globalThis.document) return mammothHTML(bytes, styleMap);
+  return new Promise((resolve, reject) => {
+    let worker;
+    try {
+      worker = new Worker(new URL('./mammoth-worker.js', import.meta.url), { type: 'module' });
+    } catch {
+      mammothHTML(bytes, styleMap).then(resolve, reject);
+      return;
+    }
+    const copy = bytes.slice();
+    worker.onmessage = (event) => {
+      worker.terminate();
+      if (event.data.error !== undefined) reject(new Error(event.data.error));
+      else resolve(event.data.html);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      worker.terminate();
+      mammothHTML(bytes, styleMap).then(resolve, reject);
+    };
+    worker.postMessage({ bytes: copy, styleMap }, [copy.buffer]);
   });
 }
 
@@ -611,18 +616,29 @@ export function noteAlignments(html) {
  * `title`, `author`, `comments`, `fullPagePics`. Throws only when mammoth
  * cannot read the package at all.
  */
-export async function docxToConv(bytes, now = Date.now()) {
+export async function docxToConv(bytes, now = Date.now(), onStage = () => {}) {
   const input = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  // Each stage is followed by a pause, so the window draws and takes input between them.
+  const stage = async (fraction) => {
+    onStage(fraction);
+    await breathe();
+  };
   const scrubbed = await scrubMarkerChars(input);
   const lines = await vellumWordLines(scrubbed);
+  await stage(0.1);
   const marks = await wordReviewMarks(lines, now);
   const props = await docxProperties(marks.bytes);
   const charRules = await wordCharStyleMap(marks.bytes);
-  const result = await convertWithMammoth(marks.bytes, [...STYLE_MAP, ...charRules]);
-  const raw = result.value;
+  await stage(0.2);
+  const raw = await convertWithMammoth(marks.bytes, [...STYLE_MAP, ...charRules]);
+  await stage(0.6);
   const author = realAuthor(props.author);
   const reviewed = reviewMarksToHTML(raw, marks, now);
-  const html = safeHTML(promoteChapterLines(noteAlignments(reviewed.html)));
+  await stage(0.7);
+  const promoted = promoteChapterLines(noteAlignments(reviewed.html));
+  await stage(0.75);
+  const html = safeHTML(promoted);
+  await stage(0.85);
   const fullPagePics = await wordFullPagePictures(marks.bytes, raw);
   return { html, title: props.title || '', author, comments: reviewed.comments, fullPagePics };
 }
