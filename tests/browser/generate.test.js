@@ -284,3 +284,18 @@ test('the batch run over two library books of one title: named by edition, zippe
   assert.equal(afterRun.uuid, 'string', 'the identifier the EPUB writer made is saved in the book it belongs to');
   assert.deepEqual(session.errors, []);
 });
+
+test('a notice opened over the build list takes Escape; the list stays until its own Escape', async () => {
+  await openSmallBook('bgen6', { platforms: ['kindle'] });
+  await page.click('.gen-dialog [data-a="go"]');
+  await page.waitForFunction(() => document.querySelector('#gen-title')?.textContent !== 'Generating', null, { timeout: 120000 });
+  const notice = page.evaluate(async () => (await import('/look/dialogs.js')).infoBox('Notice', 'Over the list.'));
+  await page.waitForSelector('.dialog h2:text-is("Notice")');
+  await page.keyboard.press('Escape');
+  await notice;
+  assert.equal(await page.$('.dialog h2:text-is("Notice")'), null);
+  assert.ok(await page.$('.gen-dialog'), 'the build list is still open');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$('.gen-dialog'), null);
+  assert.deepEqual(session.errors, []);
+});

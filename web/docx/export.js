@@ -120,6 +120,9 @@ export function askExportChapters(book = currentBook(), chosen = [selectedIndex(
       finish(new Set(ids));
     };
     const onKey = (e) => {
+      // A dialog opened over this one takes the keys.
+      const shades = document.querySelectorAll('.dialog-shade');
+      if (shades[shades.length - 1] !== shade) return;
       if (e.key === 'Escape') {
         e.preventDefault();
         e.stopPropagation();

@@ -88,6 +88,9 @@ function openBox(title, onEscape) {
   shade.append(box);
   document.body.append(shade);
   const onKey = (e) => {
+    // A dialog opened over this one (a question, a notice) takes the keys.
+    const shades = document.querySelectorAll('.dialog-shade');
+    if (shades[shades.length - 1] !== shade) return;
     if (e.key === 'Escape') {
       e.preventDefault();
       e.stopPropagation();
