@@ -3,8 +3,8 @@
 // grouping chapters into parts and volumes, adding several elements,
 // removing, and cutting, copying and pasting whole pages within a book or
 // into another. Every change is one book step.
-import { state, selectAt } from '../state.js';
-import { persist, renderAll } from '../book/seams.js';
+import { state } from '../state.js';
+import { persist, renderAll, selectElement } from '../book/seams.js';
 import { uid, plain, plural } from '../book/text.js';
 import { TYPES, zoneOf, isTextType } from '../book/types.js';
 import { addElement, newElement, partIndexOf } from '../book/record.js';
@@ -74,7 +74,7 @@ export function targetIndexes(book = state.book) {
 }
 
 function show(index) {
-  selectAt(index);
+  selectElement(index);
 }
 
 /**
