@@ -152,8 +152,7 @@ const typedText = (n) => Array.from({ length: n }, (_, i) => typedAt(i)).join(''
 const plainOf = (html) => String(html).replace(/<[^>]*>/g, '').replace(/&nbsp;|\u00a0/g, ' ').replace(/&amp;/g, '&');
 
 function typedCount(html, what) {
-  // The typing rules may capitalise the first letter: case is not compared.
-  const text = plainOf(html).toLowerCase();
+  const text = plainOf(html);
   assert.equal(text, typedText(text.length), `${what} holds only what was typed, in order`);
   return text.length;
 }
@@ -166,6 +165,8 @@ test(`killed ${KILL_ROUNDS} times while the author types, nothing typed is lost 
     title: 'Killed While Typing',
     author: 'Ann Lee',
     language: 'en',
+    // The test types lower-case sentences: no capitals added while typing.
+    autoCaps: false,
     elements: [
       { id: 'typed', type: 'chapter', title: 'Typed', html: '<p><br></p>' },
       // A book big enough that every write takes a moment.
