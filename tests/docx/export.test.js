@@ -101,10 +101,10 @@ test('a clean copy of the whole book refreshes the import keys; closing a questi
   assert.doesNotMatch(doc, /gone|w:del\b|commentRangeStart/);
   assert.equal(zip.file('word/comments.xml'), null);
   const key = await page.evaluate(async () => {
-    const { importTextKey } = await import('/docx/export.js');
+    const { textKey } = await import('/import/split.js');
     const { state } = await import('/state.js');
     const el = state.book.elements[1];
-    return [el.importText, importTextKey(el.html)];
+    return [el.importText, textKey(el.html)];
   });
   assert.equal(key[0], key[1]);
   assert.deepEqual(session.errors, []);

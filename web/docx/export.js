@@ -10,6 +10,7 @@ import { toast } from '../look/toast.js';
 import { inShell } from '../desk/shell.js';
 import { deskOfferFile } from '../desk/files.js';
 import { displayTitle } from '../render/labels.js';
+import { textKey } from '../import/split.js';
 import { DOCX_MIME, leftOutOfWord, makeDocx } from './writer.js';
 
 export const RESTART_HINT = 'Quit Tessary and open it again.';
@@ -40,23 +41,15 @@ export function docxFileName(book, parts = 0) {
 }
 
 /**
- * The import text key of element markup: tags as spaces, `&nbsp;` and
- * whitespace runs collapsed, trimmed, hashed (djb2 by UTF-16 unit, base
- * 36) and followed by ":" and the text's length.
+ * After a whole-book export: every imported element's key becomes that of
+ * its current text (made as the importer makes it, so a reimport compares
+ * like with like). Returns how many changed.
  */
-export function importTextKey(html) {
-  const text = String(html ?? '').replace(/<[^>]*>/g, ' ').replace(/&nbsp;/g, ' ').replace(/\s+/g, ' ').trim();
-  let h = 5381;
-  for (let i = 0; i < text.length; i++) h = (Math.imul(h, 33) + text.charCodeAt(i)) | 0;
-  return `${(h >>> 0).toString(36)}:${text.length}`;
-}
-
-/** After a whole-book export: every imported element's key becomes that of its current text. Returns how many changed. */
 export function refreshImportKeys(book) {
   let changed = 0;
   for (const el of book?.elements || []) {
     if (!el || !el.fromImport) continue;
-    const key = importTextKey(el.html);
+    const key = textKey(el.html);
     if (el.importText !== key) {
       el.importText = key;
       changed++;

@@ -7,7 +7,8 @@ import { bilevelPNG, dataURL } from '../book/png.js';
 import { parseXML } from '../ebook/xml.js';
 import { docxParts, makeDocx, wordHeading } from './writer.js';
 import { NS, xmlEsc } from './xml.js';
-import { docxFileName, hasReviewContent, importTextKey, refreshImportKeys } from './export.js';
+import { docxFileName, hasReviewContent, refreshImportKeys } from './export.js';
+import { textKey } from '../import/split.js';
 
 const NOW = new Date(Date.UTC(2026, 0, 2, 3, 4, 5));
 const W = NS.w;
@@ -281,13 +282,11 @@ test('file names and import keys', () => {
   assert.deepEqual([
     docxFileName({ title: 'Ça va?' }), docxFileName({ title: '' }), docxFileName({ title: 'Ça va?' }, 3), docxFileName({ title: 'X' }, 1),
   ], ['Ca-va.docx', 'Untitled.docx', 'Ca-va (3 parts).docx', 'X (1 part).docx']);
-  assert.equal(importTextKey('<p>a&nbsp; b</p><p>c</p>'), importTextKey('a b c'));
-  assert.match(importTextKey('abc'), /^[0-9a-z]+:3$/);
   const b = book('<p>new text</p>');
   b.elements[0].fromImport = true;
   b.elements[0].importText = 'old:1';
   b.elements.push({ id: 'n', type: 'chapter', html: '<p>x</p>' });
   assert.equal(refreshImportKeys(b), 1);
-  assert.equal(b.elements[0].importText, importTextKey('<p>new text</p>'));
+  assert.equal(b.elements[0].importText, textKey('<p>new text</p>'), 'the key the importer makes');
   assert.equal(b.elements[1].importText, undefined);
 });
