@@ -80,3 +80,36 @@ test('a Word file opens as a new book, the check follows, and its fix undoes', a
   assert.match(undone, /said -- and/);
   assert.deepEqual(session.errors, []);
 });
+
+test('a batch: each Word file becomes a library book, and refusals are listed in the summary', async () => {
+  const { page } = session;
+  const result = await page.evaluate(async (bytes) => {
+    const { importIntoLibrary } = await import('/import/manuscript.js');
+    const { state } = await import('/state.js');
+    const shownBefore = state.book.id;
+    const files = [
+      { name: 'Tide One.docx', bytes: new Uint8Array(bytes) },
+      { name: 'Tide Two.docx', bytes: new Uint8Array(bytes) },
+      { name: 'Empty.docx', bytes: new Uint8Array(0) },
+      { name: 'Photo.docx', bytes: new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 1, 2, 3]) },
+      { name: 'Notes.pages', bytes: new Uint8Array([1, 2, 3]) },
+    ];
+    const done = importIntoLibrary(files, false);
+    while (!document.querySelector('.dialog')) await new Promise((r) => setTimeout(r, 50));
+    const box = document.querySelector('.dialog').innerText;
+    document.querySelector('.dialog button.primary').click();
+    const batch = await done;
+    const { libraryBooks } = await import('/library/index.js');
+    return { box, done: batch.done, failed: batch.failed, stillShown: state.book?.id === shownBefore, listed: libraryBooks().map((b) => b.title) };
+  }, docx);
+  assert.deepEqual(result.done, ['Tide One', 'Tide Two']);
+  assert.deepEqual(result.failed, ['Empty.docx', 'Photo.docx', 'Notes.pages']);
+  assert.ok(result.stillShown, 'the book shown before is shown again');
+  assert.ok(result.listed.includes('Tide One') && result.listed.includes('Tide Two'));
+  assert.match(result.box, /Added 2 books to your Library/);
+  assert.match(result.box, /Not imported:/);
+  assert.match(result.box, /“Empty\.docx” is empty: there’s nothing in it to import\./);
+  assert.match(result.box, /“Photo\.docx” is a picture, not a \.docx file\./);
+  assert.match(result.box, /Tessary can import Word \(\.docx\), Vellum, EPUB/);
+  assert.deepEqual(session.errors, []);
+});

@@ -105,9 +105,10 @@ const DEDICATION_START = /^(?:for|to|in memory|in loving memory|dedicated to|fü
 /**
  * Cuts the manuscript HTML into elements at its headings. Each element:
  * `id`, `type`, `title`, `html`, and where they apply `numbered` (false),
- * `showHeading` (false), `subtitle`, `author`.
+ * `showHeading` (false), `subtitle`, `author`. With `raw` the pieces keep
+ * the converter's markup (for the steps that still read its classes).
  */
-export function splitDocument(html) {
+export function splitDocument(html, { raw = false } = {}) {
   const doc = parseHTML(html);
   const nodes = [...doc.body.childNodes];
   const heads = nodes.filter((n) => n.nodeType === 1 && (n.tagName === 'H1' || n.tagName === 'H2'));
@@ -184,6 +185,14 @@ export function splitDocument(html) {
     delete el.parts;
   }
   splitDedication(elements);
+  return raw ? elements : normalizeElements(elements);
+}
+
+/**
+ * Every text element's markup in the editor's canonical form, tracked
+ * changes kept; an empty one gets one empty paragraph, other kinds none.
+ */
+export function normalizeElements(elements) {
   for (const el of elements) {
     if (TYPES[el.type]?.kind === 'text') {
       el.html = blocksToEditorHTML(toBlocks(el.html, { marks: 'keep' })) || EMPTY_HTML;
@@ -339,12 +348,13 @@ export function textKey(html) {
 export function manuscriptElements(conv) {
   const { html: withMarkers, notes } = importNotes(conv.html || '');
   const html = takeFrontLines(withMarkers, conv);
-  let elements = splitDocument(html);
+  let elements = splitDocument(html, { raw: true });
   elements = moveFullPagePictures(elements, conv.fullPagePics);
   elements = takeTitleChunk(elements, conv);
   if (!elements.some((el) => hasText(el.html) || hasPicture(el.html))) return null;
   const headImages = {};
   takeHeadingPictures(elements, conv, headImages);
+  normalizeElements(elements);
   elements.forEach((el, i) => {
     el.fromImport = true;
     el.importText = textKey(el.html);

@@ -132,3 +132,25 @@ test('an anthology: parts holding titled pieces split at level 2, with their aut
   assert.deepEqual(shape(els), [['part', ''], ['chapter', 'The Fox', 'unnumbered'], ['chapter', 'The Owl', 'unnumbered']]);
   assert.deepEqual(els.slice(1).map((el) => el.author), ['Ann Lee', 'Bo Chan']);
 });
+
+const PIC = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+const PIC2 = PIC.replace('Jggg', 'JgggA');
+
+test('pictures: one at a chapter\'s start is its heading picture; a full-page one at the end of a chapter opens the next', () => {
+  const conv = {
+    html: `<h1>Chapter 1</h1><p><img src="${PIC}" alt="Gulls"></p><p>Text.</p><p><img src="${PIC2}" alt="Map"></p><p></p>`
+      + '<h1>Chapter 2</h1><p>More.</p><h1>Chapter 3</h1><p class="inline-image"><img src="' + PIC + '"></p><p>Inline.</p>',
+    fullPagePics: new Set([PIC2]),
+  };
+  const { elements, headImages } = manuscriptElements(conv);
+  assert.equal(elements.length, 3);
+  const [one, two, three] = elements;
+  assert.deepEqual(headImages[one.headImage], { src: PIC, alt: 'Gulls' });
+  assert.equal(one.headImagePos, undefined);
+  assert.doesNotMatch(one.html, /<img/);
+  assert.deepEqual(headImages[two.headImage], { src: PIC2, alt: 'Map' });
+  assert.equal(two.headImagePos, 'fullpage');
+  assert.equal(two.html, '<p>More.</p>');
+  assert.equal(three.headImage, undefined, 'an inline picture stays in the text');
+  assert.match(three.html, /<img/);
+});
