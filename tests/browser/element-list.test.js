@@ -75,6 +75,9 @@ test('dragging a chapter above another moves it; Ctrl+Z moves it back', async ()
   assert.ok(target.height > 6);
   await page.keyboard.press('Control+z');
   await expectTitles('One Two Three');
+  // The list keeps the keys after the undo drew it again.
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.textContent('#elementList .el-row.active .el-title'), 'Two');
   // Dropped on its own place: nothing changes and there is nothing to undo.
   await page.dragAndDrop(row(1), row(1), { targetPosition: { x: 30, y: 3 } });
   await expectTitles('One Two Three');

@@ -61,8 +61,12 @@ export function renderSide() {
   const edition = typeof book.editionLabel === 'string' && book.editionLabel.trim() ? ` · ${book.editionLabel.trim()}` : '';
   box.querySelector('.book-card').innerHTML = `<h1 id="book-title">${esc(book.title || 'Untitled')}</h1>`
     + `<p class="book-byline">${esc((book.author || '').trim() || 'No author yet')}${esc(edition)}</p>`;
-  box.querySelector('#elementList').innerHTML = (book.elements || [])
+  const list = box.querySelector('#elementList');
+  // Keys go on working in the list when it is drawn again under them (an undo, a move).
+  const hadFocus = list.contains(list.ownerDocument.activeElement);
+  list.innerHTML = (book.elements || [])
     .map((el, i) => rowHTML(el, i, book, numbers, longest)).join('');
+  if (hadFocus) list.querySelector('.el-row.active')?.focus({ preventScroll: true });
 }
 
 /** Redraws one row (a title typed in the head field). */
