@@ -273,13 +273,20 @@ export async function importIntoLibrary(files, opening = files.length === 1) {
 }
 
 // The new books' tiles stand out for a moment, the first scrolled into view.
+export const MARK_MS = 2600;
 function markNewTiles(ids) {
   const doc = globalThis.document;
   if (!doc) return;
-  const tiles = ids.map((id) => doc.querySelector(`[data-id="${CSS.escape(id)}"]`)).filter(Boolean);
-  tiles.forEach((t) => t.classList.add('just-added'));
-  tiles[0]?.scrollIntoView?.({ block: 'nearest' });
-  setTimeout(() => tiles.forEach((t) => t.classList.remove('just-added')), 2600);
+  requestAnimationFrame(() => {
+    const tiles = ids.map((id) => doc.querySelector(`.lib-tile [data-book="${CSS.escape(id)}"]`)?.closest('.lib-tile')).filter(Boolean);
+    for (const tile of tiles) {
+      tile.style.outline = '3px solid var(--accent)';
+      tile.style.outlineOffset = '3px';
+      tile.style.borderRadius = 'var(--radius)';
+    }
+    tiles[0]?.scrollIntoView?.({ block: 'nearest' });
+    setTimeout(() => tiles.forEach((t) => { t.style.outline = ''; t.style.outlineOffset = ''; t.style.borderRadius = ''; }), MARK_MS);
+  });
 }
 
 /** Files the program was asked to open that are not books: imported, and a single one opened. */

@@ -65,7 +65,8 @@ function openBox(html, wire) {
   });
 }
 
-const stepping = new WeakMap();
+// Where "Show" is in each finding's places, by the finding's text: the check runs afresh each time.
+const stepping = new Map();
 
 /** Shows a place in the editor: selects its element, then its block. */
 export function showFinding(hit) {
@@ -100,7 +101,8 @@ export async function openReview(auto = false) {
   if (auto && !findings.length) return findings;
   const intro = auto ? 'Your book is in. A few things in the manuscript may need a look:' : 'Things in the book that may need a look:';
   const items = findings.map((f, i) => {
-    const show = f.hits.length ? `<button type="button" data-show="${i}">Show${f.hits.length > 1 ? ` (1 of ${f.hits.length})` : ''}</button>` : '';
+    const at = ((stepping.get(f.text) || 0) % Math.max(1, f.hits.length)) + 1;
+    const show = f.hits.length ? `<button type="button" data-show="${i}">Show${f.hits.length > 1 ? ` (${at} of ${f.hits.length})` : ''}</button>` : '';
     const fix = f.fix ? `<button type="button" data-fix="${i}">${esc(f.fix.label)}</button>` : '';
     const act = f.act ? `<button type="button" data-act="${i}">${esc(f.act.label)}</button>` : '';
     return `<div class="ir-item"><span class="ir-icon" aria-hidden="true">${esc(f.icon)}</span><div class="ir-text">${esc(f.text)}</div>`
@@ -126,8 +128,8 @@ export async function openReview(auto = false) {
     }));
     box.querySelectorAll('[data-show]').forEach((b) => b.addEventListener('click', () => {
       const f = findings[Number(b.dataset.show)];
-      const k = stepping.get(f) || 0;
-      stepping.set(f, (k + 1) % f.hits.length);
+      const k = (stepping.get(f.text) || 0) % f.hits.length;
+      stepping.set(f.text, k + 1);
       close(null);
       showFinding(f.hits[k]);
       if (f.hits.length > 1) toast(`${k + 1} of ${f.hits.length}. Import › Check Import… shows the next.`);
