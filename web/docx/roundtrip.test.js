@@ -1,7 +1,7 @@
 // Word files the writer makes, read back by the program's own Word
 // importer: chapters (an unnumbered one by its "Chapter :: " heading),
-// conversation lines, notes, tables at the end, and review marks with and
-// without review.
+// parts, every kind of block, conversation lines, notes, tables at the
+// end, and review marks with and without review.
 import '../testing/dom.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -65,4 +65,50 @@ test('review on: the changes come back as changes, and a comment over two paragr
   const spans = [...root(elements[1].html).querySelectorAll('span.cmt')];
   assert.deepEqual(spans.map((s) => [s.getAttribute('data-cmt'), s.textContent]), [[ids[0], 'commented'], [ids[0], 'text here']]);
   assert.notEqual(spans[0].closest('p'), spans[1].closest('p'), 'the range spans two paragraphs');
+});
+
+test('a part and every kind of block the Word file carries come back as the same blocks', async () => {
+  const { bilevelPNG, dataURL } = await import('../book/png.js');
+  const { toBlocks } = await import('../book/markup.js');
+  const picture = dataURL(bilevelPNG(300, 150, (x) => x % 2 === 0), 'image/png');
+  const html = '<h2 class="subhead">Sub</h2><blockquote><p>Quoted.</p><p class="attribution">Someone</p></blockquote><blockquote class="verse"><p>Verse line</p></blockquote>'
+    + '<div class="center"><p>Centred</p></div><div class="center left"><p>Flush</p></div>'
+    + '<div class="note"><p data-nal="deep">Deep</p><p>Plain</p><p data-nal="left">Left</p><p data-nal="center">Mid</p><p data-nal="right">Right</p></div>'
+    + '<div class="callout" data-kind="note"><p class="callout-title">Title</p><p>Body</p></div><pre class="code">a &lt; b\n  c</pre>'
+    + `<figure class="image"><img src="${picture}" alt="Pic"></figure><ul><li>b1</li></ul><hr><p>end<sup class="noteref" data-note="e1"></sup></p>`;
+  const book = {
+    id: 'b', title: 'T', author: 'A B', language: 'en', notes: { e1: { kind: 'end', html: '<p>End note.</p>' } },
+    elements: [{ id: 'p1', type: 'part', title: 'First Part', html: '' }, { id: 'c1', type: 'chapter', title: 'One', html }],
+  };
+  const { elements, notes } = manuscriptElements(await docxToConv(await makeDocx(book)));
+  assert.deepEqual(elements.map((el) => [el.type, el.title]), [['part', 'First Part'], ['chapter', 'One']]);
+  const blocks = toBlocks(elements[1].html).map((b) => {
+    switch (b.type) {
+      case 'subhead': return [b.type, b.level, b.html];
+      case 'quote': case 'verse': return [b.type, b.items, b.attribution];
+      case 'center': return [b.type, b.align, b.items];
+      case 'note': return [b.type, b.items, b.aligns];
+      case 'callout': return [b.type, b.title, b.items];
+      case 'code': return [b.type, b.text];
+      case 'image': return [b.type, b.src === picture];
+      case 'list': return [b.type, b.ordered, b.items];
+      case 'p': return [b.type, b.html.replace(/ data-note="[^"]*"/, '')];
+      default: return [b.type];
+    }
+  });
+  assert.deepEqual(blocks, [
+    ['subhead', 1, 'Sub'],
+    ['quote', ['Quoted.'], 'Someone'],
+    ['verse', ['Verse line'], ''],
+    ['center', 'center', ['Centred']],
+    ['center', 'left', ['Flush']],
+    ['note', ['Deep', 'Plain', 'Left', 'Mid', 'Right'], ['deep', '', 'left', 'center', 'right']],
+    ['callout', 'Title', ['Body']],
+    ['code', 'a < b\n  c'],
+    ['image', true],
+    ['list', false, ['b1']],
+    ['break'],
+    ['p', 'end<sup class="noteref"></sup>'],
+  ]);
+  assert.deepEqual(Object.values(notes), [{ kind: 'end', html: '<p>End note.</p>' }]);
 });
