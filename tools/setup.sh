@@ -17,6 +17,7 @@ DEBS=(
   qpdf poppler-utils
   libreoffice-writer-nogui
   libxml2-utils
+  pandoc
 )
 
 missing=()
