@@ -101,7 +101,7 @@ test('a manuscript pandoc wrote comes in with its chapters, notes, dedication, b
     return readFileSync(join(dir, 'm.docx'));
   });
   const conv = await docxToConv(bytes);
-  const book = bookFromConv(conv, { name: 'salt-road.docx' }, 'docx');
+  const book = await bookFromConv(conv, { name: 'salt-road.docx' }, 'docx');
   assert.equal(book.title, 'The Salt Road');
   assert.equal(book.author, 'Ines Varga');
   assert.equal(book.language, 'en');
@@ -131,7 +131,7 @@ test('a manuscript LibreOffice Writer saved as Word comes in the same way', asyn
     return readFileSync(join(dir, 'lanterns.docx'));
   });
   const conv = await docxToConv(bytes);
-  const book = bookFromConv(conv, { name: 'lanterns.docx' }, 'docx');
+  const book = await bookFromConv(conv, { name: 'lanterns.docx' }, 'docx');
   assert.equal(book.title, 'Lanterns');
   assert.equal(book.author, 'Owen Hale');
   assert.deepEqual(shape(book), [

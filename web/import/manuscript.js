@@ -84,11 +84,11 @@ function copyrightHTML(book) {
 
 /**
  * A new book record from a conversion record: elements, notes, pictures,
- * names and language from the file and its text. Null when the manuscript
- * holds no text.
+ * names and language from the file and its text. Resolves with null when
+ * the manuscript holds no text.
  */
-export function bookFromConv(conv, file, ext, now = new Date()) {
-  const parts = manuscriptElements(conv);
+export async function bookFromConv(conv, file, ext, now = new Date()) {
+  const parts = await manuscriptElements(conv);
   if (!parts) return null;
   const { elements, notes, headImages } = parts;
   const book = blankBook();
@@ -125,6 +125,7 @@ export function bookFromConv(conv, file, ext, now = new Date()) {
   }
   linkImportedComments(book, conv.comments || {});
   ensureBookId(book);
+  await breathe();
   sanitizeBook(book);
   ensureDefaults(book);
   return book;
@@ -138,8 +139,7 @@ const counted = (n, one, many) => `${n} ${n === 1 ? one : many}`;
  * Returns the book, or null (the reason told or added to the batch).
  */
 export async function importManuscript(conv, file, ext, batch = null) {
-  await breathe();
-  const book = bookFromConv(conv, file, ext);
+  const book = await bookFromConv(conv, file, ext);
   if (!book) {
     if (batch) batch.reasons.push(`${file.name}: ${NO_TEXT}`);
     else toast(NO_TEXT);

@@ -5,7 +5,7 @@ import { uid } from '../book/text.js';
 import { TYPES, HEAD_IMAGE_TYPES } from '../book/types.js';
 import { EMPTY_HTML, newHeadImageKey } from '../book/record.js';
 import { toBlocks, blocksToEditorHTML, isEmptyBlock } from '../book/markup.js';
-import { parseHTML, lineText } from './inert.js';
+import { parseHTML, lineText, breathe } from './inert.js';
 import { classifyHeading, headingLine, isNumberOnly } from './headings.js';
 
 const NOTE_HREF = /^#(footnote|endnote)-(\d+)$/;
@@ -341,20 +341,25 @@ export function textKey(html) {
 
 /**
  * The elements of a conversion record, with the notes and heading pictures
- * found in it: `{ elements, notes, headImages }`, or null when the
- * manuscript holds no text and no picture. Fills in the record's title,
- * author and contributors where the text names them.
+ * found in it: resolves with `{ elements, notes, headImages }`, or null when
+ * the manuscript holds no text and no picture. Fills in the record's title,
+ * author and contributors where the text names them. Pauses between its
+ * steps, so a long manuscript never holds the window for long.
  */
-export function manuscriptElements(conv) {
+export async function manuscriptElements(conv) {
   const { html: withMarkers, notes } = importNotes(conv.html || '');
   const html = takeFrontLines(withMarkers, conv);
+  await breathe();
   let elements = splitDocument(html, { raw: true });
   elements = moveFullPagePictures(elements, conv.fullPagePics);
   elements = takeTitleChunk(elements, conv);
   if (!elements.some((el) => hasText(el.html) || hasPicture(el.html))) return null;
   const headImages = {};
   takeHeadingPictures(elements, conv, headImages);
-  normalizeElements(elements);
+  for (let i = 0; i < elements.length; i += 12) {
+    await breathe();
+    normalizeElements(elements.slice(i, i + 12));
+  }
   elements.forEach((el, i) => {
     el.fromImport = true;
     el.importText = textKey(el.html);

@@ -85,7 +85,7 @@ test('a short opening page that reads as a dedication becomes one; one of 41 wor
   assert.equal(paged[0].html, '<p>A Novel</p>');
 });
 
-test('the untitled opening chunk goes only when it is a title page: "by" as a word, the title, the author', () => {
+test('the untitled opening chunk goes only when it is a title page: "by" as a word, the title, the author', async () => {
   const cases = [
     ['a by-line', '<p>The Long Road</p><p>by Ann Lee</p>', true, 'Ann Lee'],
     ['by as a word mid-line', '<p>Stories told by the fire</p>', true, ''],
@@ -95,12 +95,12 @@ test('the untitled opening chunk goes only when it is a title page: "by" as a wo
   ];
   for (const [name, opening, dropped, author] of cases) {
     const conv = { title: 'My Book', html: `${opening}<h1>Chapter 1</h1><p>Text.</p>` };
-    const { elements } = manuscriptElements(conv);
+    const { elements } = await manuscriptElements(conv);
     assert.equal(elements.length === 1, dropped, name);
     assert.equal(conv.author || '', author, name);
   }
   const credits = { html: '<p>Edited by Jo Park.</p><p>Translated by Li Wu</p><h1>Chapter 1</h1><p>T.</p>' };
-  manuscriptElements(credits);
+  await manuscriptElements(credits);
   assert.deepEqual(credits.contributors, [{ name: 'Jo Park', role: 'edt' }, { name: 'Li Wu', role: 'trl' }]);
 });
 
@@ -120,7 +120,7 @@ test('note anchors become note markers, the notes taken out with their back link
 test('a Word footnote arrives as a note of the chapter it was in', async () => {
   const body = p('Chapter 1') + `<w:p>${r('Said.')}<w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:footnoteReference w:id="1"/></w:r></w:p>`;
   const conv = await docxToConv(await makeDocx({ body, footnotes: `<w:footnote w:id="1">${p(' A source.')}</w:footnote>` }));
-  const { elements, notes } = manuscriptElements(conv);
+  const { elements, notes } = await manuscriptElements(conv);
   assert.deepEqual(shape(elements), [['chapter', '']]);
   const [id] = Object.keys(notes);
   assert.equal(elements[0].html, `<p>Said.<sup class="noteref" data-note="${id}"></sup></p>`);
@@ -136,13 +136,13 @@ test('an anthology: parts holding titled pieces split at level 2, with their aut
 const PIC = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 const PIC2 = PIC.replace('Jggg', 'JgggA');
 
-test('pictures: one at a chapter\'s start is its heading picture; a full-page one at the end of a chapter opens the next', () => {
+test('pictures: one at a chapter\'s start is its heading picture; a full-page one at the end of a chapter opens the next', async () => {
   const conv = {
     html: `<h1>Chapter 1</h1><p><img src="${PIC}" alt="Gulls"></p><p>Text.</p><p><img src="${PIC2}" alt="Map"></p><p></p>`
       + '<h1>Chapter 2</h1><p>More.</p><h1>Chapter 3</h1><p class="inline-image"><img src="' + PIC + '"></p><p>Inline.</p>',
     fullPagePics: new Set([PIC2]),
   };
-  const { elements, headImages } = manuscriptElements(conv);
+  const { elements, headImages } = await manuscriptElements(conv);
   assert.equal(elements.length, 3);
   const [one, two, three] = elements;
   assert.deepEqual(headImages[one.headImage], { src: PIC, alt: 'Gulls' });
