@@ -9,7 +9,7 @@ const filesOf = (e) => [...(e.dataTransfer?.files || [])].filter((f) => TAKEN.te
 
 /**
  * Listens on `doc` for files dropped onto the page. `handle` receives the
- * files as `{ name, bytes }` (bytes a promise) and whether one is opened.
+ * files as `{ name, bytes }` (bytes read when called) and whether one is opened.
  * Returns a function that stops listening.
  */
 export function installFileDrop(doc = globalThis.document, handle = importIntoLibrary) {
@@ -22,7 +22,7 @@ export function installFileDrop(doc = globalThis.document, handle = importIntoLi
     const files = filesOf(e);
     if (!files.length) return;
     e.preventDefault();
-    handle(files.map((f) => ({ name: f.name, bytes: f.arrayBuffer().then((b) => new Uint8Array(b)) })), files.length === 1);
+    handle(files.map((f) => ({ name: f.name, bytes: () => f.arrayBuffer().then((b) => new Uint8Array(b)) })), files.length === 1);
   };
   doc.addEventListener('dragover', over);
   doc.addEventListener('drop', drop);

@@ -23,7 +23,7 @@ test('a dropped Word file is imported and opened; several are a batch; other fil
     assert.equal(calls.length, 2);
     assert.equal(calls[0].opening, true);
     assert.equal(calls[0].files[0].name, 'Salt Road.docx');
-    assert.deepEqual([...(await calls[0].files[0].bytes)], [97, 98, 99]);
+    assert.deepEqual([...(await calls[0].files[0].bytes())], [97, 98, 99]);
     assert.deepEqual(calls[1].files.map((f) => f.name), ['a.docx', 'b.tessary']);
     assert.equal(calls[1].opening, false);
   } finally {

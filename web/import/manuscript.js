@@ -221,7 +221,8 @@ function summaryText(batch) {
 }
 
 /**
- * Imports files (`{ name, bytes }` each, or a promise of the bytes) into the
+ * Imports files (`{ name, bytes }` each; bytes, a promise of them, or a
+ * function that reads them) into the
  * library and reports: one file opens as the book shown (`opening`), a batch
  * is stored and summed up. Returns the batch.
  */
@@ -237,7 +238,8 @@ export async function importIntoLibrary(files, opening = files.length === 1) {
     const reasons = batch.reasons.length;
     let made = null;
     try {
-      made = await importFile({ name: file.name, bytes: await file.bytes }, batch, single, onStage);
+      const data = await (typeof file.bytes === 'function' ? file.bytes() : file.bytes);
+      made = await importFile({ name: file.name, bytes: data instanceof Uint8Array ? data : new Uint8Array(data || []) }, batch, single, onStage);
     } catch {
       batch.reasons.push(unreadable(file.name));
     }
@@ -298,12 +300,13 @@ async function readPath(path) {
   return invoke('fl_read', { path, limit: MANUSCRIPT_LIMIT });
 }
 
+// A file named by its path, read only when its turn comes (a failed read is
+// reported as unreadable).
+const pathFile = (path) => ({ name: baseName(path), bytes: () => readPath(path) });
+
 /** The desk's way in: paths the shell handed over that are not books. */
 export function importPaths(paths) {
-  const files = (paths || []).map((path) => ({ name: baseName(path), bytes: readPath(path) }));
-  // An unreadable path reads as empty bytes: the driver reports it as unreadable.
-  for (const file of files) file.bytes = file.bytes.catch(() => new Uint8Array(0)).then((b) => (b instanceof Uint8Array ? b : new Uint8Array(b || [])));
-  return openOtherFiles(files);
+  return openOtherFiles((paths || []).map(pathFile));
 }
 
 const PICK_ACCEPT = '.docx,.tessary';
@@ -319,7 +322,7 @@ export async function openImport() {
       return null;
     }
     if (!paths || !paths.length) return null;
-    return importIntoLibrary(paths.map((path) => ({ name: baseName(path), bytes: readPath(path).catch(() => new Uint8Array(0)) })), paths.length === 1);
+    return importIntoLibrary(paths.map(pathFile), paths.length === 1);
   }
   const picked = await openPick({ accept: PICK_ACCEPT, multiple: true });
   if (!picked || !picked.length) return null;
