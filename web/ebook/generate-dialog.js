@@ -9,15 +9,21 @@ import { currentBook, keepBookForUndo, persist, recordBookChange } from '../book
 import { askConfirm } from '../look/dialogs.js';
 import { toast } from '../look/toast.js';
 import { deskOfferFile } from '../desk/files.js';
+import { inShell } from '../desk/shell.js';
 import {
   BUILD_HINT, GEN_DEFAULTS, NO_COVER_TIP, RESTART_HINT, bookFolder, genForText, genJobs, genPrefs, genStamp, genStateOf,
   localDate, pickStores, refreshLinkedPages, runEnd, runJobs, setGenPrefs, sizeText, trackedChangeCount, trackedQuestion,
   trimWords, zipJobs,
 } from './generate.js';
 
-/** Offers one file for saving: the save dialog in the desktop program, a download in a browser. */
-export function offerFile(name, data) {
-  return deskOfferFile(name, data);
+/**
+ * Offers one file for saving: the save dialog in the desktop program (the
+ * book's last export folder first), a download in a browser. Resolves
+ * with whether it was saved (a download counts as saved).
+ */
+export async function offerFile(name, data) {
+  const path = await deskOfferFile(name, data);
+  return inShell() ? Boolean(path) : true;
 }
 
 const GEN_CSS = `
