@@ -42,6 +42,14 @@ struct FakeHost : Host {
   bool focus_window(const std::string& label) override { return label == "main"; }
   std::vector<std::string> window_labels() override { return labels; }
   void carry_out(CloseAction action, const std::string&) override { actions.push_back(action); }
+  struct Opened {
+    std::string label, setup, title;
+    bool focus;
+  };
+  std::vector<Opened> opened_windows;
+  void open_window(const std::string& label, const std::string& setup, const std::string& title, bool focus) override {
+    opened_windows.push_back({label, setup, title, focus});
+  }
 };
 
 struct CommandsTest : ::testing::Test {
@@ -268,4 +276,35 @@ TEST_F(CommandsTest, AReadLargerThanTheLimitFailsWithAMessage) {
   call("fl_pick_folder");
   EXPECT_EQ(call("fl_read", {{"path", home / "Imports/Story.scriv"}, {"limit", 1 << 20}}).body,
             "Couldn\u2019t open " + home / "Imports/Story.scriv" + ": it is larger than 1 MB.");
+}
+
+TEST_F(CommandsTest, OpenWindowTakesBookLabelsAndJsonSetUpsOnly) {
+  EXPECT_EQ(call("fl_open_window", {{"label", "main"}, {"setup", "{}"}}).body, "Not a book window");
+  EXPECT_EQ(call("fl_open_window", {{"label", "book-a b"}, {"setup", "{}"}}).status, 400);
+  Reply bad = call("fl_open_window", {{"label", "book-a"}, {"setup", "{\"key\": "}});
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_NE(bad.body.find("parse"), std::string::npos) << bad.body;
+  EXPECT_TRUE(host.opened_windows.empty());
+
+  // Text that would end a script statement stays inside a JSON string.
+  json setup = {{"key", "a"}, {"book", "x\"});alert(1);//\u2028</script>"}};
+  ASSERT_TRUE(call("fl_open_window", {{"label", "book-a"}, {"setup", setup.dump()}, {"title", "Novel"}, {"focus", false}}).ok());
+  ASSERT_EQ(host.opened_windows.size(), 1u);
+  const auto& w = host.opened_windows[0];
+  EXPECT_EQ(w.label, "book-a");
+  EXPECT_EQ(w.title, "Novel");
+  EXPECT_FALSE(w.focus);
+  EXPECT_EQ(json::parse(w.setup), setup);
+  EXPECT_EQ(w.setup.find('\xe2'), std::string::npos) << "line separators are escaped";
+  ASSERT_TRUE(call("fl_open_window", {{"label", "book-b"}, {"setup", {{"key", "b"}}}}).ok());
+  EXPECT_TRUE(host.opened_windows[1].focus);
+}
+
+TEST_F(CommandsTest, SetMenuChecksTheDescriptionAndKeepsThePagesBar) {
+  EXPECT_EQ(call("fl_set_menu", {{"menus", "[{\"label\":\"File\",\"items\":[]}]"}}).body, "false");
+  EXPECT_EQ(call("fl_set_menu", {{"menus", json::array({{{"label", "File"}}})}}).body, "false");
+  Reply bad = call("fl_set_menu", {{"menus", "[{\"label\":"}});
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_NE(bad.body.find("parse"), std::string::npos) << bad.body;
+  EXPECT_EQ(call("fl_set_menu", {{"menus", "{}"}}).status, 400);
 }

@@ -34,7 +34,7 @@ struct Refusal {
 };
 
 const std::set<std::string> later_commands{
-    "fl_choose_books_folder", "fl_move_book", "fl_backups", "fl_trash", "fl_open_window", "fl_set_menu",
+    "fl_choose_books_folder", "fl_move_book", "fl_backups", "fl_trash",
     "fl_fetch_listing", "fl_fetch_image", "fl_update_check", "fl_update_download", "fl_update_restart",
     "fl_update_failed"};
 
@@ -270,6 +270,15 @@ Reply Commands::run(const Call& call) {
       host_.carry_out(action, call.caller);
       return Reply::json(nullptr);
     }
+    if (n == "fl_open_window") return open_window(call);
+    if (n == "fl_set_menu") {
+      // Checked like anywhere else, but no native menu bar is built here:
+      // the page keeps its own.
+      const json& menus = arg(call, "menus");
+      json parsed = menus.is_string() ? json::parse(menus.get<std::string>()) : menus;
+      if (!parsed.is_array()) wrong_type(call, "menus", "a list of menus");
+      return Reply::json(false);
+    }
     if (later_commands.count(n)) throw Refusal{not_yet_message};
     throw Refusal{"Tessary has no command \u201c" + n + "\u201d."};
   } catch (const Refusal& r) {
@@ -277,6 +286,23 @@ Reply Commands::run(const Call& call) {
   } catch (const json::exception& e) {
     return Reply::error(std::string("Couldn\u2019t run ") + call.name + ": " + e.what());
   }
+}
+
+Reply Commands::open_window(const Call& call) {
+  std::string label = string_arg(call, "label");
+  if (!is_book_window_label(label)) throw Refusal{"Not a book window"};
+  std::string title;
+  if (call.args.contains("title") && call.args.at("title").is_string()) title = call.args.at("title").get<std::string>();
+  bool focus = !(call.args.contains("focus") && call.args.at("focus").is_boolean() && !call.args.at("focus").get<bool>());
+  // The set-up is re-serialised here, so only JSON ever reaches the new page.
+  json setup = json::object();
+  if (call.args.contains("setup") && !call.args.at("setup").is_null()) {
+    const json& given = call.args.at("setup");
+    setup = given.is_string() ? json::parse(given.get<std::string>()) : given;
+    if (!setup.is_object()) wrong_type(call, "setup", "an object");
+  }
+  host_.open_window(label, setup.dump(-1, ' ', true), title, focus);
+  return Reply::json(nullptr);
 }
 
 Reply Commands::read(const Call& call) {

@@ -32,6 +32,11 @@ class Host {
   virtual void show_window(const std::string& label) = 0;
   virtual bool focus_window(const std::string& label) = 0;
   virtual std::vector<std::string> window_labels() = 0;
+  // Shows and focuses the window with this label; false when there is none.
+  // Otherwise creates it hidden with the set-up (JSON text), to be shown by
+  // fl_window_ready (or after a while anyway).
+  virtual void open_window(const std::string& label, const std::string& setup_json, const std::string& title,
+                           bool focus) = 0;
   // Carries out what the close protocol decided for the caller.
   virtual void carry_out(CloseAction action, const std::string& label) = 0;
 };
@@ -76,6 +81,7 @@ class Commands {
 
  private:
   Reply read(const Call& call);
+  Reply open_window(const Call& call);
   Reply write(const Call& call);
   Reply new_path(const Call& call);
   Reply pick_save(const Call& call);

@@ -8,6 +8,16 @@ namespace {
 constexpr const char* library_label = "main";
 }
 
+bool is_book_window_label(const std::string& label) {
+  if (label.size() < 6 || label.size() > 80 || label.rfind("book-", 0) != 0) return false;
+  for (size_t i = 5; i < label.size(); ++i) {
+    char c = label[i];
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 CloseAction WindowsState::begin_quit(size_t open_windows, Clock::time_point now) {
   quit_in_progress_ = true;
   quit_expected_ = std::max<size_t>(1, open_windows);
@@ -35,6 +45,7 @@ CloseAction WindowsState::close_ready(const std::string& label, size_t open_wind
   }
   if (label == library_label) return begin_quit(open_windows, now);
   answered_.insert(label);
+  close_waits_.erase(label);
   return CloseAction::close_window;
 }
 
@@ -48,6 +59,19 @@ CloseAction WindowsState::tick(Clock::time_point now) {
 void WindowsState::window_gone(const std::string& label) {
   std::lock_guard guard(lock_);
   answered_.erase(label);
+  close_waits_.erase(label);
+}
+
+uint64_t WindowsState::start_close_wait(const std::string& label) {
+  std::lock_guard guard(lock_);
+  close_waits_[label] = ++next_token_;
+  return next_token_;
+}
+
+bool WindowsState::close_wait_current(const std::string& label, uint64_t token) const {
+  std::lock_guard guard(lock_);
+  auto it = close_waits_.find(label);
+  return it != close_waits_.end() && it->second == token;
 }
 
 bool WindowsState::quitting() const {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -22,6 +24,10 @@ enum class CloseAction {
   exit,          // leave the program
 };
 
+// Book window labels: "book-" and then ASCII letters, digits, "-" and "_",
+// 6 to 80 characters in all.
+bool is_book_window_label(const std::string& label);
+
 class WindowsState {
  public:
   // The user asked to close a window (title-bar button or system command).
@@ -34,6 +40,13 @@ class WindowsState {
   // must ask again before it closes.
   void window_gone(const std::string& label);
 
+  // A book window's close wait: each request gets a fresh token, and the
+  // timer may act only while its token is still the window's current one.
+  // Answering or going away ends the wait, so a timer left over from an
+  // earlier window can never close a later window with the same label.
+  uint64_t start_close_wait(const std::string& label);
+  bool close_wait_current(const std::string& label, uint64_t token) const;
+
   bool quitting() const;
   bool has_answered(const std::string& label) const;
 
@@ -42,6 +55,8 @@ class WindowsState {
 
   mutable std::mutex lock_;
   std::set<std::string> answered_;
+  std::map<std::string, uint64_t> close_waits_;
+  uint64_t next_token_ = 0;
   bool quit_in_progress_ = false;
   size_t quit_expected_ = 0;
   std::set<std::string> quit_answered_;

@@ -147,7 +147,7 @@ void App::start_up() {
     g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
-  Window& main = create_window(library_label, config::product_name, true);
+  Window& main = create_window(library_label, config::product_name);
   gtk_window_set_default_size(GTK_WINDOW(main.window), config::main_width, config::main_height);
   const std::string entry = std::string(page_prefix) + config::page_entry;
   webkit_web_view_load_uri(main.view, entry.c_str());
@@ -180,9 +180,9 @@ void App::open_book_files(const std::vector<std::string>& args, const std::strin
   if (main) gtk_window_present(GTK_WINDOW(main->window));
 }
 
-App::Window& App::create_window(const std::string& label, const std::string& title, bool) {
+App::Window& App::create_window(const std::string& label, const std::string& title, const std::string& setup) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  std::string script_text = bridge_script(label, config::version);
+  std::string script_text = bridge_script(label, config::version, setup);
   WebKitUserScript* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
@@ -395,10 +395,17 @@ gboolean App::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
   return FALSE;
 }
 
+void App::stop_timers(Window& w) {
+  if (w.close_timer) g_source_remove(w.close_timer);
+  if (w.show_timer) g_source_remove(w.show_timer);
+  w.close_timer = w.show_timer = 0;
+}
+
 void App::on_destroy(GtkWidget* widget, gpointer self) {
   auto* app = static_cast<App*>(self);
   for (auto it = app->windows_.begin(); it != app->windows_.end(); ++it) {
     if ((*it)->window != widget) continue;
+    stop_timers(**it);
     app->windows_state_.window_gone((*it)->label);
     app->windows_.erase(it);
     break;
@@ -423,16 +430,29 @@ void App::carry_out(CloseAction action, const std::string& label) {
         break;
       case CloseAction::hold_and_ask: {
         emit("tessary://closing", {{"why", "close"}, {"label", label}});
-        // A page that never answers is closed anyway.
-        auto* data = new std::pair<App*, std::string>(this, label);
-        g_timeout_add_seconds_full(
+        Window* w = find_window(label);
+        if (!w) break;
+        // A page that never answers is closed anyway; the wait belongs to
+        // this window only and ends when it answers or goes.
+        struct Wait {
+          App* app;
+          std::string label;
+          uint64_t token;
+        };
+        if (w->close_timer) g_source_remove(w->close_timer);
+        auto* data = new Wait{this, label, windows_state_.start_close_wait(label)};
+        w->close_timer = g_timeout_add_seconds_full(
             G_PRIORITY_DEFAULT, static_cast<guint>(close_wait.count()),
             [](gpointer p) -> gboolean {
-              auto* d = static_cast<std::pair<App*, std::string>*>(p);
-              if (Window* w = d->first->find_window(d->second)) gtk_widget_destroy(w->window);
+              auto* d = static_cast<Wait*>(p);
+              Window* target = d->app->find_window(d->label);
+              if (target) target->close_timer = 0;
+              if (target && d->app->windows_state_.close_wait_current(d->label, d->token)) {
+                gtk_widget_destroy(target->window);
+              }
               return G_SOURCE_REMOVE;
             },
-            data, [](gpointer p) { delete static_cast<std::pair<App*, std::string>*>(p); });
+            data, [](gpointer p) { delete static_cast<Wait*>(p); });
         break;
       }
       case CloseAction::start_quit:
@@ -529,12 +549,56 @@ void App::set_title(const std::string& label, const std::string& title) {
   });
 }
 
+void App::show_and_focus(Window& w) {
+  if (w.show_timer) g_source_remove(w.show_timer);
+  w.show_timer = 0;
+  gtk_window_deiconify(GTK_WINDOW(w.window));
+  gtk_widget_show_all(w.window);
+  if (w.focus) gtk_window_present(GTK_WINDOW(w.window));
+  w.focus = true;
+}
+
 void App::show_window(const std::string& label) {
   on_main([&] {
-    if (Window* w = find_window(label)) {
-      gtk_widget_show_all(w->window);
-      gtk_window_present(GTK_WINDOW(w->window));
+    Window* w = find_window(label);
+    if (w && !gtk_widget_get_visible(w->window)) show_and_focus(*w);
+  });
+}
+
+void App::open_window(const std::string& label, const std::string& setup_json, const std::string& title,
+                      bool focus) {
+  on_main([&] {
+    // Asked twice while the first is still loading: the first is the one.
+    if (Window* existing = find_window(label)) {
+      existing->focus = true;
+      show_and_focus(*existing);
+      return;
     }
+    size_t book_windows = 0;
+    for (auto& w : windows_) book_windows += w->label != library_label;
+    Window& w = create_window(label, title, setup_json);
+    w.focus = focus;
+    gtk_window_set_focus_on_map(GTK_WINDOW(w.window), focus);
+    gtk_window_set_default_size(GTK_WINDOW(w.window), config::main_width, config::main_height);
+    // Each new book window a little below and right of the last.
+    const int step = 28 * static_cast<int>(book_windows % 8);
+    gtk_window_move(GTK_WINDOW(w.window), 40 + step, 40 + step);
+    const std::string entry = std::string(page_prefix) + config::page_entry;
+    webkit_web_view_load_uri(w.view, entry.c_str());
+    // Hidden until its page says it is ready; a page that never gets that
+    // far is shown anyway.
+    auto* data = new std::pair<App*, std::string>(this, label);
+    w.show_timer = g_timeout_add_seconds_full(
+        G_PRIORITY_DEFAULT, 6,
+        [](gpointer p) -> gboolean {
+          auto* d = static_cast<std::pair<App*, std::string>*>(p);
+          if (Window* target = d->first->find_window(d->second)) {
+            target->show_timer = 0;
+            if (!gtk_widget_get_visible(target->window)) d->first->show_and_focus(*target);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        data, [](gpointer p) { delete static_cast<std::pair<App*, std::string>*>(p); });
   });
 }
 
@@ -542,9 +606,8 @@ bool App::focus_window(const std::string& label) {
   return on_main([&] {
     Window* w = find_window(label);
     if (!w) return false;
-    gtk_window_deiconify(GTK_WINDOW(w->window));
-    gtk_widget_show_all(w->window);
-    gtk_window_present(GTK_WINDOW(w->window));
+    w->focus = true;
+    show_and_focus(*w);
     return true;
   });
 }

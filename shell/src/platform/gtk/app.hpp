@@ -44,6 +44,8 @@ class App : public Host {
   bool focus_window(const std::string& label) override;
   std::vector<std::string> window_labels() override;
   void carry_out(CloseAction action, const std::string& label) override;
+  void open_window(const std::string& label, const std::string& setup_json, const std::string& title,
+                   bool focus) override;
 
   // Sends an event to every window's page.
   void emit(const std::string& event, const nlohmann::json& payload);
@@ -53,6 +55,9 @@ class App : public Host {
     std::string label;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    guint close_timer = 0;  // the wait for this window's answer to a close
+    guint show_timer = 0;   // shows a window created hidden whose page never said it is ready
+    bool focus = true;
   };
 
   static void on_startup(GApplication*, gpointer self);
@@ -66,7 +71,9 @@ class App : public Host {
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
 
   void start_up();
-  Window& create_window(const std::string& label, const std::string& title, bool show);
+  Window& create_window(const std::string& label, const std::string& title, const std::string& setup = "");
+  void show_and_focus(Window& w);
+  static void stop_timers(Window& w);
   Window* find_window(const std::string& label);
   Window* find_window(WebKitWebView* view);
   void open_book_files(const std::vector<std::string>& args, const std::string& cwd);

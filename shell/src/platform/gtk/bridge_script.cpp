@@ -10,6 +10,7 @@ constexpr const char* script = R"JS((() => {
   if (window !== window.top) return;
   const label = __LABEL__;
   const version = __VERSION__;
+  const setup = __SETUP__;
   const listeners = new Map();
   const queued = new Map();
 
@@ -63,6 +64,7 @@ constexpr const char* script = R"JS((() => {
   }
 
   Object.defineProperty(window, '__tessaryEvent', { value: deliver });
+  Object.defineProperty(window, '__TESSARY_WINDOW', { value: setup && Object.freeze(setup) });
   Object.defineProperty(window, '__TESSARY__', {
     value: Object.freeze({ invoke, listen, label, version }),
   });
@@ -75,8 +77,11 @@ void replace(std::string& text, const std::string& key, const std::string& value
 
 }  // namespace
 
-std::string bridge_script(const std::string& label, const std::string& version) {
+std::string bridge_script(const std::string& label, const std::string& version, const std::string& setup) {
   std::string out = script;
+  nlohmann::json parsed = setup.empty() ? nlohmann::json(nullptr) : nlohmann::json::parse(setup, nullptr, false);
+  if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_null())) parsed = nullptr;
+  replace(out, "__SETUP__", parsed.dump(-1, ' ', true));
   replace(out, "__LABEL__", nlohmann::json(label).dump(-1, ' ', true));
   replace(out, "__VERSION__", nlohmann::json(version).dump(-1, ' ', true));
   return out;

@@ -7,6 +7,9 @@
 
 namespace tessary::gtk {
 
-std::string bridge_script(const std::string& label, const std::string& version);
+// `setup` is a book window's set-up as JSON text (empty for the library
+// window); it becomes `window.__TESSARY_WINDOW`, always as JSON, never as
+// script text of its own.
+std::string bridge_script(const std::string& label, const std::string& version, const std::string& setup = "");
 
 }  // namespace tessary::gtk
