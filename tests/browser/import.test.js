@@ -93,6 +93,7 @@ test('a batch: each Word file becomes a library book, and refusals are listed in
       { name: 'Empty.docx', bytes: new Uint8Array(0) },
       { name: 'Photo.docx', bytes: new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 1, 2, 3]) },
       { name: 'Notes.pages', bytes: new Uint8Array([1, 2, 3]) },
+      { name: 'Gone.docx', bytes: () => Promise.reject(new Error('No such file')) },
     ];
     const done = importIntoLibrary(files, false);
     while (!document.querySelector('.dialog')) await new Promise((r) => setTimeout(r, 50));
@@ -103,7 +104,7 @@ test('a batch: each Word file becomes a library book, and refusals are listed in
     return { box, done: batch.done, failed: batch.failed, stillShown: state.book?.id === shownBefore, listed: libraryBooks().map((b) => b.title) };
   }, docx);
   assert.deepEqual(result.done, ['Tide One', 'Tide Two']);
-  assert.deepEqual(result.failed, ['Empty.docx', 'Photo.docx', 'Notes.pages']);
+  assert.deepEqual(result.failed, ['Empty.docx', 'Photo.docx', 'Notes.pages', 'Gone.docx']);
   assert.ok(result.stillShown, 'the book shown before is shown again');
   assert.ok(result.listed.includes('Tide One') && result.listed.includes('Tide Two'));
   assert.match(result.box, /Added 2 books to your Library/);
