@@ -112,5 +112,6 @@ test('a batch: each Word file becomes a library book, and refusals are listed in
   assert.match(result.box, /“Empty\.docx” is empty: there’s nothing in it to import\./);
   assert.match(result.box, /“Photo\.docx” is a picture, not a \.docx file\./);
   assert.match(result.box, /Tessary can import Word \(\.docx\), Vellum, EPUB/);
+  assert.match(result.box, /“Gone\.docx” couldn’t be read: it may be damaged or not finished saving\./);
   assert.deepEqual(session.errors, []);
 });
