@@ -8,6 +8,8 @@ import { atTop, ensure, footnoteHeight, limit, newPage } from './pages.js';
 import { paragraph } from './paragraph.js';
 import { layKept } from './keep.js';
 import { figure } from './figures.js';
+import { table } from './tables.js';
+import { texts } from './texts.js';
 
 /** The specials whose paragraphs are set in their own way. */
 const SPECIAL = new Set(['copyright', 'dedication', 'epigraph', 'alsoby', 'bibliography', 'glossary', 'blurbs']);
@@ -483,8 +485,10 @@ function block(E, el, b, state) {
       list(E, el, b);
       return { first: false, after: afterOf(b) };
     case 'table':
+      table(E, el, b);
+      return { first: false, after: afterOf(b) };
     case 'texts':
-      plainBlock(E, el, b);
+      texts(E, el, b);
       return { first: false, after: afterOf(b) };
     default:
       if (typeof b.html === 'string' || typeof b.printHtml === 'string') {
