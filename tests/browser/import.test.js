@@ -115,3 +115,18 @@ test('a batch: each Word file becomes a library book, and refusals are listed in
   assert.match(result.box, /“Gone\.docx” couldn’t be read: it may be damaged or not finished saving\./);
   assert.deepEqual(session.errors, []);
 });
+
+test('when the Word importer cannot load, the import says so and the page goes on', async () => {
+  const fresh = await openWritingScreen();
+  try {
+    await fresh.page.route('**/vendor/mammoth.js', (route) => route.abort());
+    const told = await fresh.page.evaluate(async (bytes) => {
+      const { importIntoLibrary } = await import('/import/manuscript.js');
+      const batch = await importIntoLibrary([{ name: 'Salt.docx', bytes: new Uint8Array(bytes) }], true);
+      return { toast: document.querySelector('#toast .toast-text')?.textContent, done: batch.done.length };
+    }, docx);
+    assert.deepEqual(told, { toast: 'The Word importer didn’t load. Check your connection and reload.', done: 0 });
+  } finally {
+    await fresh.close();
+  }
+});

@@ -16,7 +16,7 @@ import { inShell, invoke } from '../desk/shell.js';
 import { showBook, storeRecord } from '../desk/saving.js';
 import { openNewBook } from '../library/new-book.js';
 import { openHome } from '../library/home.js';
-import { docxToConv, linkImportedComments } from './word.js';
+import { docxToConv, linkImportedComments, loadWordImporter } from './word.js';
 import { manuscriptElements } from './split.js';
 import { titleFromFileName, seriesFromName } from './names.js';
 import { showProgress, hideProgress } from './progress.js';
@@ -228,6 +228,14 @@ function summaryText(batch) {
  */
 export async function importIntoLibrary(files, opening = files.length === 1) {
   const batch = newBatch();
+  if (files.some((f) => extOf(f.name) === 'docx')) {
+    try {
+      await loadWordImporter();
+    } catch {
+      toast(`The Word importer didn’t load. ${inShell() ? 'Quit Tessary and open it again.' : 'Check your connection and reload.'}`);
+      return batch;
+    }
+  }
   const before = state.book;
   const single = files.length === 1 && opening;
   for (const [k, file] of files.entries()) {

@@ -8,7 +8,6 @@
 import JSZip from '../vendor/jszip.js';
 import { uid } from '../book/text.js';
 import { safeHTML } from '../book/sanitize.js';
-import { wordCentered, mammothHTML } from './mammoth-run.js';
 import { promoteChapterLines } from './headings.js';
 import { parseHTML, bodyHTML, breathe } from './inert.js';
 
@@ -372,9 +371,7 @@ export async function wordCharStyleMap(bytes) {
   }
 }
 
-// ----- Stage 5: centred paragraphs (mammoth-run.js) -----
-
-export { wordCentered };
+// ----- Stage 5: centred paragraphs: `wordCentered` in mammoth-run.js -----
 
 // ----- Stage 7: markers to tracked changes and comments -----
 
@@ -549,9 +546,31 @@ const EMPTY_PART = {
 };
 const DROPPABLE = ['word/comments.xml', 'word/footnotes.xml', 'word/endnotes.xml', 'word/settings.xml'];
 
+/** Thrown when the converter's library did not load. */
+export class ImporterMissing extends Error {}
+
+let runner = null;
+
+/**
+ * Loads the converter (mammoth and the stage around it). Rejects with
+ * `ImporterMissing` when it cannot be loaded; a later call tries again.
+ */
+export function loadWordImporter() {
+  runner = runner || import('./mammoth-run.js').catch((err) => {
+    runner = null;
+    throw new ImporterMissing(String(err?.message || err));
+  });
+  return runner;
+}
+
+async function mammothHTML(bytes, styleMap) {
+  return (await loadWordImporter()).mammothHTML(bytes, styleMap);
+}
+
 // In the page, mammoth runs in a worker; where there is none (or it fails to
 // start), here.
-function mammothConvert(bytes, styleMap) {
+async function mammothConvert(bytes, styleMap) {
+  await loadWordImporter();
   if (typeof Worker !== 'function' || !globalThis.document) return mammothHTML(bytes, styleMap);
   return new Promise((resolve, reject) => {
     let worker;
@@ -583,6 +602,7 @@ async function convertWithMammoth(bytes, styleMap) {
   try {
     return await mammothConvert(bytes, styleMap);
   } catch (first) {
+    if (first instanceof ImporterMissing) throw first;
     let zip;
     try {
       zip = await loadZip(bytes);
