@@ -11,6 +11,8 @@ import { wireSaving } from './desk/boot.js';
 import { deskOfferFile } from './desk/files.js';
 import { setBarTools } from './desk/view.js';
 import { openHistory } from './desk/history-dialog.js';
+import { openGenerate } from './ebook/generate-dialog.js';
+import { exportDocx } from './docx/export.js';
 import { libraryBooks, noteStoredBook, touchIndex } from './library/index.js';
 import { startNewBook } from './library/new-book.js';
 import { openHome } from './library/home.js';
@@ -87,6 +89,8 @@ function barTools() {
         { id: 'new', label: 'New Book', run: () => startNewBook() },
         { id: 'import', label: 'Import…', run: () => openImport() },
         { id: 'history', label: 'Revert to Saved / Version History…', run: () => openHistory() },
+        { id: 'generate', label: 'Generate Books…', run: () => openGenerate() },
+        { id: 'docx', label: 'Export Word File…', run: () => exportDocx() },
       ],
     },
     { id: 'design', label: 'Design', run: () => openGallery() },
