@@ -43,3 +43,18 @@ test('front matter is made, the manuscript\'s own copyright kept, its contents d
   assert.ok(own.elements.every((el) => ['title', 'toc', 'endnotes'].includes(el.type) || el.fromImport));
   assert.equal(await bookFromConv({ html: '<p></p><h1></h1>' }, { name: 'e.docx' }, 'docx'), null);
 });
+
+test('a Word comment and a tracked deletion survive into the book, the comment attached to its chapter', async () => {
+  const { makeDocx, p, r } = await import('./fixture-docx.js');
+  const { docxToConv } = await import('./word.js');
+  const body = p('Chapter 1') + `<w:p><w:commentRangeStart w:id="0"/>${r('First half,')}</w:p>`
+    + `<w:p>${r('second half.')}<w:commentRangeEnd w:id="0"/><w:del w:id="3" w:author="E"><w:r><w:delText> gone</w:delText></w:r></w:del></w:p>`;
+  const conv = await docxToConv(await makeDocx({ body, comments: `<w:comment w:id="0" w:author="Ann">${p('Note it')}</w:comment>` }));
+  const book = await bookFromConv(conv, { name: 'x.docx' }, 'docx');
+  const chapter = book.elements.find((el) => el.type === 'chapter');
+  const [id] = Object.keys(book.comments);
+  assert.equal(book.comments[id].el, chapter.id);
+  assert.equal(book.comments[id].quote, 'First half, second half.');
+  assert.equal(book.comments[id].text, 'Note it');
+  assert.match(chapter.html, /<del class="tc" data-tc="t[a-z0-9]+" data-at="\d+"> gone<\/del>/);
+});

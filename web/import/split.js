@@ -94,7 +94,8 @@ const TITLE_START = /^[\p{Lu}\p{N}]/u;
  */
 function isTitleLine(node) {
   if (node.nodeType !== 1 || node.tagName !== 'P' || node.className) return false;
-  if (node.querySelector('img, sup.noteref')) return false;
+  // Pictures, notes and review marks would be lost in a title.
+  if (node.querySelector('img, sup.noteref, del, ins, span.cmt')) return false;
   const text = lineText(node);
   return text.length > 0 && text.length <= 60 && wordCount(text) <= 10 && TITLE_START.test(text)
     && !TITLE_END.test(text) && !headingLine(text) && !isNumberOnly(text);

@@ -154,3 +154,9 @@ test('pictures: one at a chapter\'s start is its heading picture; a full-page on
   assert.equal(three.headImage, undefined, 'an inline picture stays in the text');
   assert.match(three.html, /<img/);
 });
+
+test('a short line after a numbered heading stays text when it carries review marks', () => {
+  const els = splitDocument('<h1>Chapter 1</h1><p><span class="cmt" data-cmt="m1">First half</span></p><p>More.</p>');
+  assert.deepEqual(shape(els), [['chapter', '']]);
+  assert.match(els[0].html, /First half/);
+});
