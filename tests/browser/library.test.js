@@ -133,3 +133,17 @@ test('removing a book asks first, and Ctrl+Z puts it back', async () => {
   assert.equal(stored, 'Book 42 of the Tide');
   assert.deepEqual(session.errors, []);
 });
+
+test('selection mode numbers books in the order tapped and hands them to Generate', async () => {
+  await page.fill('#library .lib-search', 'Book 4');
+  await page.click('#library .lib-select');
+  await page.click('#library [data-book="gen44"]');
+  await page.click('#library [data-book="gen4"]');
+  const numbers = await page.$$eval('#library .lib-tile.chosen', (tiles) => tiles.map((t) => [t.querySelector('[data-book]').dataset.book, t.querySelector('.lib-chosen-num').textContent]));
+  assert.deepEqual(Object.fromEntries(numbers), { gen44: '1', gen4: '2' });
+  assert.match(await page.textContent('#library .lib-choose-bar'), /2 books chosen, numbered in the order you tapped them/);
+  await page.click('#library [data-choose="generate"]');
+  await page.waitForSelector('.dialog');
+  assert.match(await page.textContent('.dialog'), /2 books|Book 44 of the Tide/);
+  await page.keyboard.press('Escape');
+});

@@ -18,6 +18,7 @@ import { putInSeries, seriesNameKey } from './series.js';
 import { changeLibraryBook } from './change.js';
 import { removeBooks, undoRemoval } from './remove.js';
 import { startNewBook } from './new-book.js';
+import { generateLibraryBooks } from '../ebook/generate-batch.js';
 import {
   ALL, DETAIL_COLS, SORTS, STATUS_NAMES, authorColor, formatCount, formatDate, authorKey, countsLine, layoutOf, libraryTree, listHeading,
   listedBooks, seriesColor, sortBooks, sortDetails, whenEdited,
@@ -346,6 +347,7 @@ export function renderHome() {
   const chooseBar = home.choosing ? `<div class="lib-choose-bar" role="toolbar">
       <span>${home.choosing.length ? `${home.choosing.length} ${home.choosing.length === 1 ? 'book' : 'books'} chosen, numbered in the order you tapped them` : 'Tap the books you want (in reading order, if they’re for a series)'}</span>
       <button type="button" data-choose="open"${home.choosing.length ? '' : ' disabled'}>${home.choosing.length > 1 ? `Open ${home.choosing.length} Books` : 'Open'}</button>
+      <button type="button" data-choose="generate"${home.choosing.length ? '' : ' disabled'}>Generate…</button>
       <button type="button" data-choose="series"${home.choosing.length ? '' : ' disabled'}>Put in a Series…</button>
       <button type="button" data-choose="unseries"${home.choosing.some((id) => list.find((e) => e.id === id)?.seriesName) ? '' : ' disabled'}>Take Out of Series</button>
       <button type="button" data-choose="remove"${home.choosing.length ? '' : ' disabled'}>Remove…</button>
@@ -563,6 +565,11 @@ async function chooseAction(action, shown) {
     case 'open':
       home.choosing = null;
       await openLibraryBook(ids[0]);
+      return;
+    case 'generate':
+      home.choosing = null;
+      renderHome();
+      await generateLibraryBooks(ids);
       return;
     case 'series':
       await askSeriesFor(ids);
