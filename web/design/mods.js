@@ -107,6 +107,33 @@ const HEAD_IMAGE_VALUES = {
 
 const positive = (v) => finite(v) && Number(v) > 0;
 
+// What each custom heading setting may hold: a range of numbers, a list of
+// words, or a switch. A book file is outside data: a value of the wrong
+// kind is passed over, so the design's own value stays.
+const CASES = ['', 'upper', 'smallcaps', 'none'];
+const CUSTOM_RULES = {
+  headAlign: ['center', 'left', 'right'],
+  matterSpace: 'word', matterSize: 'word', matterAlign: 'word', matterHead: 'word',
+  numFrame: [false, 'circle', 'square', 'diamond'],
+  numFlank: 'switch', numColor: 'switch', numRule: 'switch', rules: 'switch', topRule: 'switch',
+  numStyle: ['normal', 'italic'],
+  numCase: CASES, partCase: CASES,
+  numWeight: [100, 900], numSize: [0.3, 4],
+  titleCase: ['none', 'upper', 'smallcaps'], titleStyle: ['normal', 'italic'],
+  titleWeight: [100, 900], titleTrack: [-0.1, 0.5], titleSize: [0.3, 4],
+  headOrnament: [false, 'above', 'below'],
+  topSpace: [0, 20], bottomSpace: [0, 20],
+};
+
+/** A custom heading setting when it is of its kind and in its range, else undefined. */
+export function customValue(key, value) {
+  const rule = CUSTOM_RULES[key];
+  if (rule === 'switch') return typeof value === 'boolean' ? value : undefined;
+  if (rule === 'word') return typeof value === 'string' && /^[a-z-]*$/.test(value) ? value : undefined;
+  if (!Array.isArray(rule)) return undefined;
+  return allowed(value, rule);
+}
+
 /**
  * A design with a modifications record applied, as a new record: the
  * heading preset, number format and opening, the custom heading settings,
@@ -133,7 +160,11 @@ export function applyMods(design, mods) {
   if (Object.hasOwn(PARA_OPENINGS, m.opener)) out.opener = m.opener;
   // 3. Heading settings one by one.
   if (isRecord(m.custom)) {
-    for (const key of CUSTOM_KEYS) if (Object.hasOwn(m.custom, key) && m.custom[key] !== undefined) out[key] = m.custom[key];
+    for (const key of CUSTOM_KEYS) {
+      if (!Object.hasOwn(m.custom, key) || m.custom[key] === undefined) continue;
+      const value = customValue(key, m.custom[key]);
+      if (value !== undefined) out[key] = value;
+    }
   }
   // 4. Drop cap height.
   if ([2, 3, 4].includes(Number(m.dropLines))) out.dropLines = Number(m.dropLines);

@@ -10,7 +10,8 @@ import { bookWord, bylineOf, term } from '../book/languages.js';
 import { isImageDataURL } from '../book/sanitize.js';
 import { plain } from '../book/text.js';
 import { toBlocks } from '../book/markup.js';
-import { currentStyle, PARA_OPENINGS } from '../render/style-seam.js';
+import { PARA_OPENINGS } from '../render/style-seam.js';
+import { styleOfBook } from './book-style.js';
 import { renderContext } from '../render/context.js';
 import { blocksOf } from '../render/blocks.js';
 import { paragraphRoles } from '../render/body.js';
@@ -423,7 +424,7 @@ export function edgesForPrint(book) {
  * and every printed element with its blocks, openings and notes. A fresh
  * record on every call.
  */
-export function printModel(book = currentBook(), style = currentStyle()) {
+export function printModel(book = currentBook(), style = styleOfBook(book)) {
   const s = style || {};
   const prefs = printPrefs(book);
   const geo = printGeometry(book, s);

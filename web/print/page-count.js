@@ -3,7 +3,7 @@
 // wanted page count by trying text sizes, line spacing and margins on a
 // copy of the settings.
 import { currentBook, keepBookForUndo, persist, recordBookChange } from '../book/seams.js';
-import { currentStyle } from '../render/style-seam.js';
+import { styleOfBook } from './book-style.js';
 import { plural } from '../book/text.js';
 import { toast } from '../look/toast.js';
 import { askConfirm, infoBox } from '../look/dialogs.js';
@@ -17,7 +17,7 @@ export const FIT_MIN = 24;
 export const FIT_MAX = 828;
 
 /** Lays a book out (with its own print settings) and counts its pages. */
-export async function countPages(book = currentBook(), style = currentStyle()) {
+export async function countPages(book = currentBook(), style = styleOfBook(book)) {
   const { layout } = await buildPrintLayout(book, style);
   return layout.pages.length;
 }
@@ -108,7 +108,7 @@ export async function searchPhase(values, target, countAt) {
  * and `inform` ask and tell the author.
  */
 export async function fitPageCount(target, {
-  status = () => {}, count = countPages, book = currentBook(), style = currentStyle(), confirm = askConfirm, inform = infoBox,
+  status = () => {}, count = countPages, book = currentBook(), style = styleOfBook(book), confirm = askConfirm, inform = infoBox,
 } = {}) {
   const aim = Number(target);
   if (!Number.isInteger(aim) || aim < FIT_MIN || aim > FIT_MAX) {

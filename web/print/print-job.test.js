@@ -63,3 +63,15 @@ test('a picture that cannot be placed in the PDF (here an SVG, with no canvas to
   await job.make();
   assert.equal(job.warning, '1 picture couldn’t be placed in the PDF and is missing from it. Check the pictures in this book, then generate the PDF again.');
 });
+
+test('the print job lays out the book it is given in that book’s own design, not the open book’s', async () => {
+  const open = book({ id: 'open', styleId: 'longitude' });
+  const other = book({ id: 'other', styleId: 'signal' });
+  setSeams({ currentBook: () => open });
+  const { buildPrintLayout } = await import('./print-ready.js');
+  const { model } = await buildPrintLayout(other);
+  assert.equal(model.style.headAlign, 'left', 'the given book’s design (left-aligned headings)');
+  assert.equal(model.style.align, 'left');
+  const mine = await buildPrintLayout(open);
+  assert.equal(mine.model.style.headAlign, 'center');
+});

@@ -2,7 +2,7 @@
 // pdf-lib) once, and building a layout of a book: its print model, its
 // emoji pictures, the engine's layout with the model's pictures attached.
 import { currentBook } from '../book/seams.js';
-import { currentStyle } from '../render/style-seam.js';
+import { styleOfBook } from './book-style.js';
 import { printModel } from './model.js';
 
 // What is loaded, in order, relative to this folder.
@@ -41,12 +41,12 @@ export async function printReady() {
 }
 
 /**
- * Builds a layout of a book (the open one) in a design (the current one):
+ * Builds a layout of a book (the open one) in a design (the book's own):
  * the print model with its emoji pictures (none when they cannot be had),
  * laid out by the engine, with the model's pictures attached to the result
  * as `images`. Resolves to {model, layout}.
  */
-export async function buildPrintLayout(book = currentBook(), style = currentStyle()) {
+export async function buildPrintLayout(book = currentBook(), style = styleOfBook(book)) {
   const engine = await printReady();
   const model = printModel(book, style);
   try {
