@@ -36,6 +36,13 @@ export function missingPicturesText(count) {
   return `${plural(count, 'picture')} couldn’t be placed in the PDF and ${count === 1 ? 'is' : 'are'} missing from it. Check the pictures in this book, then generate the PDF again.`;
 }
 
+/** The words of text lines no page could hold, by the pages they belong on (from 0). */
+export function unplacedText(list) {
+  const pages = [...new Set(list.map((u) => u.page + 1))];
+  const where = pages.length === 1 ? `page ${pages[0]}` : `pages ${pages.slice(0, 5).join(', ')}${pages.length > 5 ? '…' : ''}`;
+  return `${plural(list.length, 'line')} of text couldn’t be placed on ${where} and ${list.length === 1 ? 'is' : 'are'} missing from the PDF. A picture, heading or footnote there may be too large for the page.`;
+}
+
 /**
  * The print job of the generate list: label, file name, folder, and
  * `make(hint)`, which lays the book out afresh and writes its PDF, telling
@@ -61,7 +68,8 @@ export function printJob(book = currentBook(), base = slug(book?.title), stamp =
         progress: (n, all) => hint(`Writing page ${n} of ${all} of the paperback…`),
         warn: (keys) => { missing += keys.length; },
       });
-      job.warning = missing ? missingPicturesText(missing) : '';
+      const lost = layout.unplaced || [];
+      job.warning = [missing ? missingPicturesText(missing) : '', lost.length ? unplacedText(lost) : ''].filter(Boolean).join(' ');
       return new Blob([bytes], { type: 'application/pdf' });
     },
   };

@@ -3,7 +3,7 @@ import { afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { PDFDocument } from '../vendor/pdf-lib.js';
 import { resetSeams, setSeams } from '../book/seams.js';
-import { dateStamp, printJob } from './print-job.js';
+import { dateStamp, printJob, unplacedText } from './print-job.js';
 
 afterEach(() => {
   resetSeams();
@@ -74,4 +74,12 @@ test('the print job lays out the book it is given in that book’s own design, n
   assert.equal(model.style.align, 'left');
   const mine = await buildPrintLayout(open);
   assert.equal(mine.model.style.headAlign, 'center');
+});
+
+test('lines no page could hold are told with their pages', () => {
+  const cases = [
+    [[{ page: 3 }], '1 line of text couldn’t be placed on page 4 and is missing from the PDF. A picture, heading or footnote there may be too large for the page.'],
+    [[{ page: 3 }, { page: 3 }, { page: 9 }], '3 lines of text couldn’t be placed on pages 4, 10 and are missing from the PDF. A picture, heading or footnote there may be too large for the page.'],
+  ];
+  for (const [list, words] of cases) assert.equal(unplacedText(list), words);
 });

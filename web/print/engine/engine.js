@@ -29,6 +29,7 @@ export function createEngine(model, { hyphenator = null } = {}) {
     emoji,
     emojiKeys: Object.keys(emoji).length,
     missing: new Set(),
+    unplaced: [],
     pages: [],
     page: null,
     y: 0,

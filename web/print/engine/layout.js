@@ -25,7 +25,7 @@ export function run(model, { hyphenator = null, labels = null } = {}) {
 
 /** The layout result of an engine state. */
 export function resultOf(E) {
-  return { pages: E.pages, W: E.W, H: E.H, labels: E.labels, engine: E, missing: [...E.missing] };
+  return { pages: E.pages, W: E.W, H: E.H, labels: E.labels, engine: E, missing: [...E.missing], unplaced: [...(E.unplaced || [])] };
 }
 
 /**

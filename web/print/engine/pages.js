@@ -109,6 +109,16 @@ export function shiftOps(ops, from, dy) {
   }
 }
 
+/**
+ * Records a line that no page could hold: the element's id and the page
+ * (its index) in the engine's `unplaced` list, with the start of its text.
+ */
+export function unplaced(E, element, line) {
+  if (!E.unplaced) E.unplaced = [];
+  const text = (line?.words || []).map((w) => w.segs.map((s) => s.t || '').join('')).join(' ').slice(0, 40);
+  E.unplaced.push({ element: element?.id ?? null, page: E.pages.length - 1, text });
+}
+
 const callsOf = (line) => {
   const ids = [];
   for (const w of line.words) for (const s of w.segs) if (s.fn) ids.push(s.fn);
@@ -134,11 +144,16 @@ export function placeLines(E, lines, element, options = {}) {
     const remaining = lines.length - i;
     let fit = Math.floor((limit(E) - E.y + 0.5) / lead);
     if (fit <= 0) {
-      if (++guard > 2) fit = 1;
-      else {
-        newPage(E, element);
+      if (++guard > 2) {
+        // Not even a fresh page has room for it: drawing it would run below
+        // the text area or over the notes, so it is left out and reported.
+        unplaced(E, element, lines[i]);
+        guard = 2;
+        i++;
         continue;
       }
+      newPage(E, element);
+      continue;
     }
     if (o.noWidow && fit < remaining) {
       if (fit === 1 && remaining >= 2 && i === 0 && !atTop(E)) {

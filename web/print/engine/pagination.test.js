@@ -212,3 +212,21 @@ test('paragraph openings: no indent for the first and after a break, indent afte
     assert.equal(after, E.pages[0].x + (indented ? 13 : 0), `after a break with "${afterBreak}"`);
   }
 });
+
+test('a line no page can hold is left out and reported with its element and page, never drawn below the text area', () => {
+  const E = createEngine(model());
+  const el = { index: 0, id: 'c9' };
+  const set = breakLines(E, words(E, runsFromHTML(lines(3))), {});
+  newPage(E, el);
+  // Lines taller than the whole text area.
+  const lead = E.bottom - E.top + 20;
+  placeLines(E, set, el, { lead });
+  for (const page of E.pages) {
+    for (const o of page.ops) if (o.op === 'text') assert.ok(o.y <= E.bottom + 0.5, `text at ${o.y} below the text area`);
+  }
+  assert.equal(E.unplaced.length, 3);
+  assert.deepEqual(E.unplaced.map((u) => u.element), ['c9', 'c9', 'c9']);
+  assert.ok(E.unplaced.every((u) => Number.isInteger(u.page) && u.page >= 0 && u.page < E.pages.length));
+  assert.match(E.unplaced[0].text, /^aaaaa aaaaa/);
+  assert.ok(E.pages.length <= 3, 'no run of empty pages for each line');
+});
