@@ -10,6 +10,31 @@ import { imageBox } from './begin.js';
 /** The widest a prepared book picture may be, in pixels. */
 export const MAX_WIDTH = 3600;
 
+/**
+ * The most pixels a prepared picture may have, and its longest side: a
+ * tall picture must stay well inside what the web view's canvases can
+ * hold (their area is bounded), not only a wide one.
+ */
+export const MAX_SIDE = 3600;
+export const MAX_PIXELS = 3600 * 2400;
+
+/**
+ * The pixel size a picture of natural size w × h is drawn at: scaled up to
+ * `minWidth` when narrower, then down so that it is at most 3600 wide, its
+ * longest side at most 3600 and its area at most `MAX_PIXELS`, keeping its
+ * aspect; whole pixels, at least 1.
+ */
+export function rasterSize(w0, h0, minWidth = 0) {
+  let w = w0 > 0 ? w0 : 300;
+  let h = h0 > 0 ? h0 : 100;
+  if (w < minWidth) {
+    h *= minWidth / w;
+    w = minWidth;
+  }
+  const k = Math.min(1, MAX_WIDTH / w, MAX_SIDE / Math.max(w, h), Math.sqrt(MAX_PIXELS / (w * h)));
+  return { w: Math.max(1, Math.floor(w * k)), h: Math.max(1, Math.floor(h * k)) };
+}
+
 // Prepared pictures by source and treatment, kept for the page's life so
 // that a new layout does not decode every picture again.
 const CACHE = new Map();
@@ -111,21 +136,11 @@ export async function encodeCanvas(canvas, type, quality) {
   return new Uint8Array(await blob.arrayBuffer());
 }
 
-// Decodes and redraws a picture: at least `minWidth` and at most 3600
-// pixels wide, on white unless it keeps its transparency (SVG always
-// does), grey when asked.
+// Decodes and redraws a picture at its raster size (`rasterSize`), on
+// white unless it keeps its transparency (SVG always does), grey when asked.
 async function rasterizeOnCanvas(src, grey, minWidth, keep) {
   const img = await decode(src);
-  let w = img.naturalWidth || 300;
-  let h = img.naturalHeight || 100;
-  if (w < minWidth) {
-    h *= minWidth / w;
-    w = minWidth;
-  }
-  if (w > MAX_WIDTH) {
-    h *= MAX_WIDTH / w;
-    w = MAX_WIDTH;
-  }
+  const { w, h } = rasterSize(img.naturalWidth, img.naturalHeight, minWidth);
   const canvas = newCanvas(w, h);
   const g = canvas.getContext('2d');
   const transparent = keep || /^data:image\/svg/i.test(src);

@@ -1,0 +1,22 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { MAX_PIXELS, rasterSize } from './pictures.js';
+
+test('a prepared picture is bounded in width, longest side and area, keeping its aspect', () => {
+  const cases = [
+    // [natural w, h, minWidth, expected w, h]
+    [1200, 800, 0, 1200, 800],
+    [7200, 3600, 0, 3600, 1800],
+    [1000, 40000, 0, 90, 3600],
+    [3000, 30000, 0, 360, 3600],
+    [3500, 3500, 0, 2939, 2939],
+    [200, 100, 600, 600, 300],
+    [100, 5000, 600, 72, 3600],
+    [0, 0, 0, 300, 100],
+  ];
+  for (const [w, h, min, ew, eh] of cases) {
+    const got = rasterSize(w, h, min);
+    assert.deepEqual(got, { w: ew, h: eh }, `${w} × ${h}`);
+    assert.ok(got.w * got.h <= MAX_PIXELS && Math.max(got.w, got.h) <= 3600);
+  }
+});
