@@ -7,6 +7,7 @@ import '../../web/testing/dom.js';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { deflateSync } from 'node:zlib';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -109,6 +110,54 @@ test('a picture page reaching the trim edge: 369 × 594 pt pages on a 5 × 8 in 
   assert.deepEqual(b.size, [[369, 594], [369, 594], [369, 594]]);
   assert.deepEqual(b.trim, [[1, 0, 9, 360, 585], [2, 9, 9, 369, 585], [3, 0, 9, 360, 585]]);
   assert.deepEqual(b.bleed[1], [2, 0, 0, 369, 594]);
+});
+
+// A small RGBA PNG: red at the left, half-transparent blue at the right.
+function rgbaPNG(w = 8, h = 6) {
+  const crc = (buf) => {
+    let c = ~0;
+    for (const b of buf) {
+      c ^= b;
+      for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+    }
+    return ~c >>> 0;
+  };
+  const chunk = (type, body) => {
+    const out = Buffer.alloc(12 + body.length);
+    out.writeUInt32BE(body.length, 0);
+    out.write(type, 4, 'latin1');
+    body.copy(out, 8);
+    out.writeUInt32BE(crc(out.subarray(4, 8 + body.length)), 8 + body.length);
+    return out;
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0);
+  ihdr.writeUInt32BE(h, 4);
+  ihdr.set([8, 6, 0, 0, 0], 8);
+  const raw = Buffer.alloc(h * (1 + 4 * w));
+  for (let y = 0; y < h; y++) {
+    for (let x = 0; x < w; x++) raw.set(x < w / 2 ? [220, 30, 30, 255] : [30, 30, 220, 128], y * (1 + 4 * w) + 1 + 4 * x);
+  }
+  const png = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+  return `data:image/png;base64,${png.toString('base64')}`;
+}
+
+test('a black-and-white book embeds its pictures grey, without soft masks; a colour book keeps colour', async () => {
+  const src = rgbaPNG();
+  const make = (images) => ({
+    title: 'Grey', author: 'Ann Lee', language: 'en', print: { images },
+    elements: [{ id: 'c1', type: 'chapter', title: 'One', html: `<p>Before the picture.</p><figure class="image"><img src="${src}" alt=""></figure><p>After.</p>` }],
+  });
+  const list = (file) => sh('pdfimages', ['-list', file]).split('\n').slice(2).filter(Boolean).map((line) => line.trim().split(/\s+/));
+  const grey = await writePDF(make('bw'), 'grey.pdf');
+  assert.match(sh('qpdf', ['--check', grey.file]), /No syntax or stream encoding errors found/);
+  const rows = list(grey.file);
+  assert.ok(rows.length >= 1);
+  assert.deepEqual(rows.map((r) => [r[2], r[5], r[6]]), rows.map(() => ['image', 'gray', '1']), 'grey, one channel, no smask');
+  const colour = await writePDF(make('color'), 'colour.pdf');
+  const crows = list(colour.file);
+  assert.ok(crows.some((r) => r[2] === 'image' && r[5] === 'rgb'), 'a colour book keeps its colour picture');
+  assert.ok(crows.some((r) => r[2] === 'smask'), 'and its transparency');
 });
 
 test('the generated 150,000-word book: sound, fonts embedded, text back, each picture once', { timeout: 180000 }, async () => {

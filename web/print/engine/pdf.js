@@ -6,6 +6,7 @@ import { PDFDocument, PDFName } from '../../vendor/pdf-lib.js';
 import fontkit from '../../vendor/fontkit.js';
 import { FACES, NO_LIGA } from './faces.js';
 import { encodeCanvas } from './pictures.js';
+import { decodePNG, greyPixels } from './grey.js';
 
 /** The slant of a faux italic in the text matrix. */
 export const FAUX_SLANT = 0.1944;
@@ -189,19 +190,45 @@ function mendFonts(doc, fonts) {
 
 // Pictures and edge slices embedded once each.
 class Pictures {
-  constructor(doc, images) {
+  constructor(doc, images, { grey = false, deflate = null } = {}) {
     this.doc = doc;
     this.images = images || {};
+    this.grey = grey;
+    this.deflate = deflate;
     this.refs = new Map();
     this.names = new Map();
     this.missing = new Set();
     this.count = 0;
   }
 
+  // The RGBA pixels of a picture: from its canvas, else from its PNG file
+  // where node's zlib can open it; null when neither can be had.
+  pixels(pic) {
+    const g = pic.canvas?.getContext?.('2d');
+    if (g) {
+      const { width, height } = pic.canvas;
+      return { width, height, data: g.getImageData(0, 0, width, height).data };
+    }
+    if (nodeZlib && pic.bytes) return decodePNG(pic.bytes, (d) => new Uint8Array(nodeZlib.inflateSync(d)));
+    return null;
+  }
+
   async embed(key, pic) {
     if (this.refs.has(key)) return this.refs.get(key);
     let ref;
     const bytes = pic.bytes;
+    // A grey interior takes its pictures as one grey channel without a mask.
+    const px = this.grey && this.deflate ? this.pixels(pic) : null;
+    if (px) {
+      const stream = this.doc.context.stream(this.deflate(greyPixels(px.data)), {
+        Type: 'XObject', Subtype: 'Image', Width: px.width, Height: px.height,
+        ColorSpace: 'DeviceGray', BitsPerComponent: 8, Filter: 'FlateDecode',
+      });
+      ref = this.doc.context.register(stream);
+      this.refs.set(key, ref);
+      this.names.set(key, PDFName.of(`Im${++this.count}`));
+      return ref;
+    }
     const isPng = pic.type === 'image/png' || (bytes[0] === 0x89 && bytes[1] === 0x50);
     const plain = isPng ? pngPassThrough(bytes) : null;
     try {
@@ -247,7 +274,7 @@ class Pictures {
     const sx = op.u0 * src.canvas.width;
     const sw = Math.max(0.5, (op.u1 - op.u0) * src.canvas.width);
     c.getContext('2d').drawImage(src.canvas, sx, 0, sw, src.canvas.height, 0, 0, 2, c.height);
-    await this.embed(key, { bytes: await encodeCanvas(c, 'image/png'), type: 'image/png' });
+    await this.embed(key, { bytes: await encodeCanvas(c, 'image/png'), type: 'image/png', canvas: c });
     return { ref: this.refs.get(key), name: this.names.get(key) };
   }
 }
@@ -326,12 +353,12 @@ export async function pdf(model, layout, { bleed = 0, progress = null, warn = nu
   const doc = await PDFDocument.create();
   doc.registerFontkit(fontkit);
   const fonts = new Fonts(doc);
-  const pictures = new Pictures(doc, model.images || layout.images);
+  const deflate = await deflater(doc);
+  const pictures = new Pictures(doc, model.images || layout.images, { grey: !model.colorImages, deflate });
   const { W, H } = layout;
   const b = bleed > 0 ? bleed : 0;
   const total = layout.pages.length;
   let last = now();
-  const deflate = await deflater(doc);
   if (progress) progress(0, total);
   for (let i = 0; i < total; i++) {
     if (now() - last > PROGRESS_EVERY) {

@@ -20,3 +20,14 @@ test('a prepared picture is bounded in width, longest side and area, keeping its
     assert.ok(got.w * got.h <= MAX_PIXELS && Math.max(got.w, got.h) <= 3600);
   }
 });
+
+test('grey pixels: luminance, with transparency flattened onto the paper', async () => {
+  const { greyPixels } = await import('./grey.js');
+  const cases = [
+    // [r, g, b, a, grey]
+    [255, 255, 255, 255, 255], [0, 0, 0, 255, 0], [0, 0, 0, 0, 255], [0, 0, 0, 128, 127],
+    [255, 0, 0, 255, 76], [0, 255, 0, 255, 150], [0, 0, 255, 255, 29],
+  ];
+  const got = greyPixels(new Uint8ClampedArray(cases.flatMap((c) => c.slice(0, 4))));
+  assert.deepEqual([...got], cases.map((c) => c[4]));
+});
