@@ -75,7 +75,8 @@ test('File › Import… brings a Word file in as a new book with its check; a f
   // The shell queues only book files from its command line: a manuscript there opens nothing by itself.
   const s = await machine.session([docx]);
   try {
-    await s.waitFor("!!document.querySelector('[data-bar-tool=\"file\"]')");
+    // Start-up on a shared, loaded machine can take a while.
+    await s.waitFor("!!document.querySelector('[data-bar-tool=\"file\"]')", 30000);
     await sleep(1000);
     assert.equal(await s.run("return !!document.querySelector('.import-review');"), false);
 
@@ -91,6 +92,10 @@ test('File › Import… brings a Word file in as a new book with its check; a f
     const review = await s.run("return document.querySelector('.import-review').textContent;");
     assert.match(review, /Check Your Import/);
     assert.match(review, /Double hyphens \(--\) in 1 paragraph\./);
+    if (process.env.SHOTS) {
+      mkdirSync(process.env.SHOTS, { recursive: true });
+      writeFileSync(join(process.env.SHOTS, 'import-review-program.png'), await s.screenshot());
+    }
 
     await s.run("[...document.querySelectorAll('.import-review button')].find((b) => b.textContent === 'Make Em Dashes').click();");
     await s.waitFor("document.querySelector('#toast .toast-text')?.textContent === 'Changed -- to em dashes'");
