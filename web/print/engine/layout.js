@@ -1,12 +1,15 @@
 // A layout of the whole book: every element in order, footnotes that
-// still run on, an even page count, then labels, running heads and page
-// numbers. A book with a contents page is laid out twice, the second time
-// with the page labels of the first, so the contents can print them.
+// still run on, an even page count, backgrounds and painted edges, then
+// labels, running heads and page numbers. A book with a contents page is
+// laid out twice, the second time with the page labels of the first, so
+// the contents can print them.
 import { prepare, createEngine } from './engine.js';
 import { blankPage, newPage } from './pages.js';
 import { element } from './openings.js';
 import { decorate } from './decorate.js';
 import { preparePictures } from './pictures.js';
+import { backgrounds } from './backgrounds.js';
+import { edges } from './edges.js';
 
 /**
  * One pass over the model with a fresh engine state; `labels` are the page
@@ -19,6 +22,8 @@ export function run(model, { hyphenator = null, labels = null } = {}) {
   while (E.carried.length) newPage(E, null);
   if (E.page) E.drawNotes(E.page);
   if (E.pages.length % 2 === 1) blankPage(E);
+  backgrounds(E);
+  edges(E);
   E.labels = decorate(E);
   return E;
 }

@@ -6,6 +6,8 @@
 // are and other kinds are reported and left out.
 import { engineGeometry } from './pages.js';
 import { imageBox } from './begin.js';
+import { prepareBackgrounds } from './backgrounds.js';
+import { prepareEdges } from './edges.js';
 
 /** The widest a prepared book picture may be, in pixels. */
 export const MAX_WIDTH = 3600;
@@ -313,6 +315,8 @@ export async function preparePictures(model, { rasterizer = rasterize } = {}) {
       }
     }
   }
+  await prepareBackgrounds(model, E);
+  await prepareEdges(model);
   model.needsBleed = needsBleedOf(model);
   model.pictureProblems = problems;
   return images;
