@@ -12,7 +12,7 @@ export function showProgress(text, fraction = null) {
     el.id = 'import-progress';
     el.setAttribute('role', 'status');
     el.setAttribute('aria-live', 'polite');
-    el.style.cssText = 'position:fixed;left:50%;top:18px;transform:translateX(-50%);z-index:60;'
+    el.style.cssText = 'position:fixed;left:50%;top:64px;transform:translateX(-50%);z-index:60;accent-color:var(--accent,#2f5d62);'
       + 'background:var(--panel,#fff);color:inherit;border:1px solid rgba(0,0,0,.12);border-radius:8px;'
       + 'box-shadow:0 4px 18px rgba(0,0,0,.12);padding:10px 16px;min-width:260px;font-size:13px;';
     doc.body.append(el);
