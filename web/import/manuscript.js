@@ -17,7 +17,7 @@ import { showBook, storeRecord } from '../desk/saving.js';
 import { openNewBook } from '../library/new-book.js';
 import { openHome } from '../library/home.js';
 import { docxToConv, linkImportedComments, loadWordImporter } from './word.js';
-import { manuscriptElements } from './split.js';
+import { manuscriptElementsInSteps } from './split.js';
 import { titleFromFileName, seriesFromName } from './names.js';
 import { showProgress, hideProgress } from './progress.js';
 import { breathe } from './inert.js';
@@ -88,7 +88,7 @@ function copyrightHTML(book) {
  * the manuscript holds no text.
  */
 export async function bookFromConv(conv, file, ext, now = new Date()) {
-  const parts = await manuscriptElements(conv);
+  const parts = await manuscriptElementsInSteps(conv);
   if (!parts) return null;
   const { elements, notes, headImages } = parts;
   const book = blankBook();

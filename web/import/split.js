@@ -340,17 +340,12 @@ export function textKey(html) {
   return h.toString(36);
 }
 
-/**
- * The elements of a conversion record, with the notes and heading pictures
- * found in it: resolves with `{ elements, notes, headImages }`, or null when
- * the manuscript holds no text and no picture. Fills in the record's title,
- * author and contributors where the text names them. Pauses between its
- * steps, so a long manuscript never holds the window for long.
- */
-export async function manuscriptElements(conv) {
+// The steps of `manuscriptElements`, pausing (yield) where a long manuscript
+// may let the window draw.
+function* elementSteps(conv) {
   const { html: withMarkers, notes } = importNotes(conv.html || '');
   const html = takeFrontLines(withMarkers, conv);
-  await breathe();
+  yield;
   let elements = splitDocument(html, { raw: true });
   elements = moveFullPagePictures(elements, conv.fullPagePics);
   elements = takeTitleChunk(elements, conv);
@@ -358,7 +353,7 @@ export async function manuscriptElements(conv) {
   const headImages = {};
   takeHeadingPictures(elements, conv, headImages);
   for (let i = 0; i < elements.length; i += 12) {
-    await breathe();
+    yield;
     normalizeElements(elements.slice(i, i + 12));
   }
   elements.forEach((el, i) => {
@@ -368,4 +363,28 @@ export async function manuscriptElements(conv) {
     for (const [k, v] of Object.entries(conv.meta?.[i] || {})) if (v) el[k] = v;
   });
   return { elements, notes, headImages };
+}
+
+/**
+ * The elements of a conversion record, with the notes and heading pictures
+ * found in it: `{ elements, notes, headImages }`, or null when the
+ * manuscript holds no text and no picture. Fills in the record's title,
+ * author and contributors where the text names them.
+ */
+export function manuscriptElements(conv) {
+  const steps = elementSteps(conv);
+  for (;;) {
+    const { done, value } = steps.next();
+    if (done) return value;
+  }
+}
+
+/** `manuscriptElements` with pauses between its steps, so a long manuscript never holds the window for long. */
+export async function manuscriptElementsInSteps(conv) {
+  const steps = elementSteps(conv);
+  for (;;) {
+    const { done, value } = steps.next();
+    if (done) return value;
+    await breathe();
+  }
 }

@@ -95,12 +95,12 @@ test('the untitled opening chunk goes only when it is a title page: "by" as a wo
   ];
   for (const [name, opening, dropped, author] of cases) {
     const conv = { title: 'My Book', html: `${opening}<h1>Chapter 1</h1><p>Text.</p>` };
-    const { elements } = await manuscriptElements(conv);
+    const { elements } = manuscriptElements(conv);
     assert.equal(elements.length === 1, dropped, name);
     assert.equal(conv.author || '', author, name);
   }
   const credits = { html: '<p>Edited by Jo Park.</p><p>Translated by Li Wu</p><h1>Chapter 1</h1><p>T.</p>' };
-  await manuscriptElements(credits);
+  manuscriptElements(credits);
   assert.deepEqual(credits.contributors, [{ name: 'Jo Park', role: 'edt' }, { name: 'Li Wu', role: 'trl' }]);
 });
 
@@ -120,7 +120,7 @@ test('note anchors become note markers, the notes taken out with their back link
 test('a Word footnote arrives as a note of the chapter it was in', async () => {
   const body = p('Chapter 1') + `<w:p>${r('Said.')}<w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:footnoteReference w:id="1"/></w:r></w:p>`;
   const conv = await docxToConv(await makeDocx({ body, footnotes: `<w:footnote w:id="1">${p(' A source.')}</w:footnote>` }));
-  const { elements, notes } = await manuscriptElements(conv);
+  const { elements, notes } = manuscriptElements(conv);
   assert.deepEqual(shape(elements), [['chapter', '']]);
   const [id] = Object.keys(notes);
   assert.equal(elements[0].html, `<p>Said.<sup class="noteref" data-note="${id}"></sup></p>`);
@@ -142,7 +142,7 @@ test('pictures: one at a chapter\'s start is its heading picture; a full-page on
       + '<h1>Chapter 2</h1><p>More.</p><h1>Chapter 3</h1><p class="inline-image"><img src="' + PIC + '"></p><p>Inline.</p>',
     fullPagePics: new Set([PIC2]),
   };
-  const { elements, headImages } = await manuscriptElements(conv);
+  const { elements, headImages } = manuscriptElements(conv);
   assert.equal(elements.length, 3);
   const [one, two, three] = elements;
   assert.deepEqual(headImages[one.headImage], { src: PIC, alt: 'Gulls' });
