@@ -6,7 +6,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { openPage } from '../browser/harness.js';
@@ -153,4 +153,122 @@ test('edge slices: each slice of an edge picture is embedded once, two pixels wi
   const rows = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean).map((l) => l.trim().split(/\s+/));
   assert.deepEqual(rows.map((r) => [r[0], r[3], r[4]]), [['1', '2', '600'], ['2', '2', '600'], ['3', '2', '600']]);
   assert.equal(new Set(rows.map((r) => r[10])).size, 2, 'the repeated slice is one object');
+});
+
+// Renders to look at: set TESSARY_RENDERS to a folder and the pages of the
+// next test are written there as PNG files as well.
+const RENDERS = process.env.TESSARY_RENDERS || '';
+
+test('a full-bleed spread, a bordered page, a table and a conversation: canvas and PDF agree, the bleed boxes are right', { timeout: 180000 }, async () => {
+  const result = await session.page.evaluate(async (dpi) => {
+    const { setSeams } = await import('/book/seams.js');
+    const { printReady, buildPrintLayout } = await import('/print/print-ready.js');
+    // A colourful landscape picture and a border picture with a clear middle.
+    const picture = () => {
+      const c = document.createElement('canvas');
+      c.width = 1200;
+      c.height = 600;
+      const g = c.getContext('2d');
+      const grad = g.createLinearGradient(0, 0, 1200, 0);
+      grad.addColorStop(0, '#1d4e89');
+      grad.addColorStop(0.5, '#f2c14e');
+      grad.addColorStop(1, '#b33f40');
+      g.fillStyle = grad;
+      g.fillRect(0, 0, 1200, 600);
+      g.fillStyle = '#ffffff';
+      g.beginPath();
+      g.arc(600, 300, 180, 0, 2 * Math.PI);
+      g.fill();
+      return c.toDataURL('image/jpeg', 0.9);
+    };
+    const frame = () => {
+      const c = document.createElement('canvas');
+      c.width = 500;
+      c.height = 800;
+      const g = c.getContext('2d');
+      g.strokeStyle = '#2f5d50';
+      g.lineWidth = 24;
+      g.strokeRect(20, 20, 460, 760);
+      return c.toDataURL('image/png');
+    };
+    const para = (n) => Array.from({ length: n }, (_, i) => `<p>Paragraph ${i + 1} of the harbour story, where the lamp was lit at dusk and the boats came in one by one across the grey water.</p>`).join('');
+    const table = '<table data-header="1"><tbody><tr><td>Ship</td><td>Port</td><td>Tonnage</td></tr>'
+      + '<tr><td>Marianne</td><td>Brest</td><td>1,200</td></tr><tr><td>Northern Light</td><td>Bergen, by way of the long coast road</td><td>860</td></tr>'
+      + '<tr><td>Gull</td><td>Leith</td><td>95</td></tr></tbody></table>';
+    const texts = '<div class="texts"><p class="time">Tuesday 7:12</p><p class="contact">Jonas:</p><p class="them">Are you at the harbour yet? The boats are coming in.</p>'
+      + '<p class="me">Nearly. Save me a place by the lamp.</p><p class="status">Read</p><p class="them">Hurry!</p></div>';
+    const book = {
+      id: 'renders', title: 'Renders', author: 'Ann Lee', language: 'en', print: { images: 'color' },
+      backgrounds: [{ id: 'fr', kind: 'border', image: frame(), applyTo: 'chapters', where: 'openings' }],
+      elements: [
+        { id: 'c1', type: 'chapter', title: 'The Table', html: para(2) + table + para(1) + texts + para(2) },
+        { id: 'sp', type: 'fullimage', title: 'Harbour', html: '', image: picture(), span: 'spread', extent: 'bleed', scale: 'fill' },
+        { id: 'c2', type: 'chapter', title: 'After', html: para(12) },
+      ],
+    };
+    setSeams({ currentBook: () => book });
+    const engine = await printReady();
+    const { model, layout } = await buildPrintLayout(book);
+    const flat = await engine.pdf(model, layout, { bleed: 0 });
+    const bled = await engine.pdf(model, layout, { bleed: 9 });
+    const el = (id) => model.elements.find((e) => e.id === id);
+    const has = (i, f) => layout.pages[i].ops.some(f);
+    const tablePage = layout.pages.findIndex((p, i) => has(i, (o) => o.op === 'rrect' && o.fill === 0.92));
+    const textsPage = layout.pages.findIndex((p, i) => has(i, (o) => o.op === 'rrect' && o.rgbFill && o.x > layout.W / 3));
+    const spread = layout.pages.findIndex((p, i) => has(i, (o) => o.op === 'image' && /#L$/.test(o.key)));
+    const wanted = [...new Set([tablePage, textsPage, spread, spread + 1, el('c2').startPage])];
+    const pages = {};
+    const pngs = {};
+    for (const i of wanted) {
+      if (i < 0) continue;
+      const canvas = document.createElement('canvas');
+      engine.drawPage(canvas, layout.pages[i], layout, dpi / 72);
+      pngs[i] = canvas.toDataURL('image/png');
+      const g = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const grey = new Uint8Array(canvas.width * canvas.height);
+      for (let k = 0; k < grey.length; k++) grey[k] = Math.round(0.299 * g[4 * k] + 0.587 * g[4 * k + 1] + 0.114 * g[4 * k + 2]);
+      let bin = '';
+      for (let k = 0; k < grey.length; k += 0x8000) bin += String.fromCharCode(...grey.subarray(k, k + 0x8000));
+      pages[i] = { w: canvas.width, h: canvas.height, data: btoa(bin) };
+    }
+    const b64 = (bytes) => {
+      let bin = '';
+      for (let k = 0; k < bytes.length; k += 0x8000) bin += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
+      return btoa(bin);
+    };
+    return {
+      flat: b64(flat), bled: b64(bled), pages, pngs, wanted, spread, needsBleed: model.needsBleed,
+      frames: layout.pages.map((p) => p.frame || ''), c2: el('c2').startPage, c1: el('c1').startPage,
+    };
+  }, DPI);
+  assert.ok(result.wanted.every((i) => i >= 0), `pages found: ${result.wanted}`);
+  assert.equal(result.needsBleed, true, 'a bleed spread needs the bleed');
+  assert.equal(result.spread % 2, 1, 'the left half on a verso');
+  assert.equal(result.frames[result.c2], 'picture', 'the chapter opening has its border');
+  assert.equal(result.frames[result.c2 + 1], '', 'a border for openings only');
+  const flat = join(dir, 'renders.pdf');
+  const bled = join(dir, 'renders-bleed.pdf');
+  writeFileSync(flat, Buffer.from(result.flat, 'base64'));
+  writeFileSync(bled, Buffer.from(result.bled, 'base64'));
+  const first = result.spread + 1;
+  const boxes = execFileSync('pdfinfo', ['-box', '-f', String(first), '-l', String(first + 1), bled], { encoding: 'utf8' });
+  const box = (n, label) => new RegExp(`Page\\s+${n} ${label}:\\s+([\\d.]+)\\s+([\\d.]+)\\s+([\\d.]+)\\s+([\\d.]+)`).exec(boxes).slice(1).map(Number);
+  assert.deepEqual(box(first, 'TrimBox'), [9, 9, 369, 585], 'the verso’s trim box starts after the bleed on its outside');
+  assert.deepEqual(box(first + 1, 'TrimBox'), [0, 9, 360, 585], 'the recto’s at the spine');
+  assert.deepEqual(box(first, 'BleedBox'), [0, 0, 369, 594]);
+  if (RENDERS) mkdirSync(RENDERS, { recursive: true });
+  for (const i of result.wanted) {
+    const out = join(dir, `r${i}`);
+    execFileSync('pdftoppm', ['-r', String(DPI), '-gray', '-f', String(i + 1), '-l', String(i + 1), '-singlefile', flat, out]);
+    const b = readPGM(execFileSync('cat', [`${out}.pgm`]));
+    const p = result.pages[i];
+    const a = { w: p.w, h: p.h, data: Buffer.from(p.data, 'base64') };
+    assert.deepEqual([a.w, a.h], [b.w, b.h], `page ${i + 1} sizes`);
+    const same = difference(a, b);
+    assert.ok(same < 2.5, `page ${i + 1}: the canvas and the PDF differ by ${same.toFixed(2)} grey levels a block`);
+    if (RENDERS) {
+      execFileSync('pdftoppm', ['-r', String(DPI), '-png', '-f', String(i + 1), '-l', String(i + 1), '-singlefile', bled, join(RENDERS, `pdf-${i + 1}`)]);
+      writeFileSync(join(RENDERS, `canvas-${i + 1}.png`), Buffer.from(result.pngs[i].split(',')[1], 'base64'));
+    }
+  }
 });
