@@ -35,7 +35,7 @@ const notAPicture = (name, ext) => `“${name}” is a picture, not a .${ext} fi
 
 const DEFAULTS = {
   /**
-   * The library's duplicate check for a new book: `{ keep, replaceId,
+   * The library's duplicate check for a new book: `{ keep, replace,
    * copyName }`. Until the library offers one, every import is kept as a
    * new book.
    */
@@ -147,8 +147,9 @@ export async function importManuscript(conv, file, ext, batch = null) {
   }
   const decision = (await installed.duplicateCheck(book)) || { keep: true };
   if (!decision.keep) return null;
-  if (decision.replaceId) book.id = decision.replaceId;
-  if (decision.copyName) book.title = decision.copyName;
+  if (decision.replace) book.id = decision.replace;
+  // A second copy keeps its title; the library tells it apart by its copy name.
+  if (decision.copyName) book.fileName = decision.copyName;
   const chapters = book.elements.filter((el) => el.type === 'chapter').length;
   const others = book.elements.filter((el) => el.fromImport).length - chapters;
   if (batch) {
