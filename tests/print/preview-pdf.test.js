@@ -108,6 +108,10 @@ test('pages drawn on the canvas match the same pages of the PDF rendered by popp
   assert.ok(result.wanted.every((i) => i >= 0), `pages found: ${result.wanted}`);
   const file = join(dir, 'fixture.pdf');
   writeFileSync(file, Buffer.from(result.pdf, 'base64'));
+  // A black-and-white book: every picture one grey channel, none with a soft mask.
+  const images = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean).map((l) => l.trim().split(/\s+/));
+  assert.ok(images.length > 0);
+  assert.deepEqual([...new Set(images.map((r) => `${r[2]} ${r[5]} ${r[6]}`))], ['image gray 1']);
   const rendered = {};
   for (const i of result.wanted) {
     const out = join(dir, `p${i}`);
@@ -200,6 +204,7 @@ test('a full-bleed spread, a bordered page, a table and a conversation: canvas a
     const book = {
       id: 'renders', title: 'Renders', author: 'Ann Lee', language: 'en', print: { images: 'color' },
       backgrounds: [{ id: 'fr', kind: 'border', image: frame(), applyTo: 'chapters', where: 'openings' }],
+      edges: { on: true, mode: 'single', a: picture(), fit: 'fill', tbOn: true, tb: '#2f5d50' },
       elements: [
         { id: 'c1', type: 'chapter', title: 'The Table', html: para(2) + table + para(1) + texts + para(2) },
         { id: 'sp', type: 'fullimage', title: 'Harbour', html: '', image: picture(), span: 'spread', extent: 'bleed', scale: 'fill' },
@@ -239,6 +244,7 @@ test('a full-bleed spread, a bordered page, a table and a conversation: canvas a
     return {
       flat: b64(flat), bled: b64(bled), pages, pngs, wanted, spread, needsBleed: model.needsBleed,
       frames: layout.pages.map((p) => p.frame || ''), c2: el('c2').startPage, c1: el('c1').startPage,
+      edges: layout.pages.map((p) => p.ops.filter((o) => o.op === 'edge').map((o) => [o.src, o.u0, o.u1, o.x])),
     };
   }, DPI);
   assert.ok(result.wanted.every((i) => i >= 0), `pages found: ${result.wanted}`);
@@ -246,6 +252,9 @@ test('a full-bleed spread, a bordered page, a table and a conversation: canvas a
   assert.equal(result.spread % 2, 1, 'the left half on a verso');
   assert.equal(result.frames[result.c2], 'picture', 'the chapter opening has its border');
   assert.equal(result.frames[result.c2 + 1], '', 'a border for openings only');
+  const n = result.edges.length;
+  assert.ok(result.edges.every((e) => e.length === 1), 'a painted edge strip on every page');
+  assert.ok(Math.abs(result.edges[0][0][2] - 1) < 1e-9 && Math.abs(result.edges[n - 1][0][1]) < 1e-9, 'the first leaf shows the right end, the last the left');
   const flat = join(dir, 'renders.pdf');
   const bled = join(dir, 'renders-bleed.pdf');
   writeFileSync(flat, Buffer.from(result.flat, 'base64'));
