@@ -157,8 +157,8 @@ test('edge slices: the first leaf shows the picture’s right end, by mode', () 
   assert.equal(edgeOf(engine({ mode: 'split', splitAt: 0 }, 20, true), 0).u0, 0.9);
 });
 
-test('edge strips: at the fore edge with the bleed, top and bottom colour boxes, the edge colour without a picture', () => {
-  const E = createEngine(fixtureModel({ edges: { mode: 'single', color: '#8a2432', tb: '#112233', inside: 4.5 } }));
+test('edge strips: at the fore edge with the bleed, top and bottom colour boxes, the edge colour without a picture, greys unless colour', () => {
+  const E = createEngine(fixtureModel({ colorImages: true, edges: { mode: 'single', color: '#8a2432', tb: '#112233', inside: 4.5 } }));
   E.pages = [{ el: 0, ops: [] }, { el: 0, ops: [] }];
   edges(E);
   const [recto, verso] = E.pages;
@@ -166,4 +166,8 @@ test('edge strips: at the fore edge with the bleed, top and bottom colour boxes,
     [0, -9, 369, 13.5, '#112233'], [0, 571.5, 369, 13.5, '#112233'], [355.5, -9, 13.5, 594, '#8a2432'],
   ]);
   assert.deepEqual(verso.ops.map((o) => [o.x, o.w]), [[-9, 369], [-9, 369], [-9, 13.5]]);
+  const grey = createEngine(fixtureModel({ edges: { mode: 'single', color: '#8a2432', tb: '#ffffff' } }));
+  grey.pages = [{ el: 0, ops: [] }, { el: 0, ops: [] }];
+  edges(grey);
+  assert.deepEqual(grey.pages[0].ops.map((o) => [o.rgbFill, o.fill]), [[undefined, 1], [undefined, 1], [undefined, 0.267]]);
 });

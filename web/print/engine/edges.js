@@ -62,27 +62,40 @@ export function edgeOf(E, i) {
 }
 
 /**
+ * The fill of an edge colour: the colour itself when the book prints in
+ * colour, else its grey (0.299 R + 0.587 G + 0.114 B), as pictures are.
+ */
+export function edgeFill(hex, colour) {
+  if (colour) return { rgbFill: hex };
+  const m = /^#?([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(String(hex));
+  if (!m) return { fill: 0 };
+  const [r, g, b] = [1, 2, 3].map((i) => parseInt(m[i], 16) / 255);
+  return { fill: Math.round((0.299 * r + 0.587 * g + 0.114 * b) * 1000) / 1000 };
+}
+
+/**
  * Adds the painted edges on top of every page: the top and bottom colour
  * boxes, and the fore edge strip with the page's slice of the picture, or
- * the edge colour without one.
+ * the edge colour without one (greys unless the book prints in colour).
  */
 export function edges(E) {
   const e = E.model.edges;
   if (!e) return;
   const { W, H, BLEED } = E;
   const ins = e.inside ?? 4.5;
+  const colour = Boolean(E.model.colorImages);
   E.pages.forEach((page, i) => {
     const recto = i % 2 === 0;
     const ops = [];
     if (e.tb) {
       const x = recto ? 0 : -BLEED;
-      ops.push({ op: 'rrect', x, y: -BLEED, w: W + BLEED, h: ins + BLEED, r: 0, rgbFill: e.tb, noStroke: true, edge: true });
-      ops.push({ op: 'rrect', x, y: H - ins, w: W + BLEED, h: ins + BLEED, r: 0, rgbFill: e.tb, noStroke: true, edge: true });
+      ops.push({ op: 'rrect', x, y: -BLEED, w: W + BLEED, h: ins + BLEED, r: 0, ...edgeFill(e.tb, colour), noStroke: true, edge: true });
+      ops.push({ op: 'rrect', x, y: H - ins, w: W + BLEED, h: ins + BLEED, r: 0, ...edgeFill(e.tb, colour), noStroke: true, edge: true });
     }
     const strip = { x: recto ? W - ins : -BLEED, y: -BLEED, w: ins + BLEED, h: H + 2 * BLEED };
     const slice = edgeOf(E, i);
     if (slice) ops.push({ op: 'edge', ...strip, ...slice });
-    else if (e.color) ops.push({ op: 'rrect', ...strip, r: 0, rgbFill: e.color, noStroke: true, edge: true });
+    else if (e.color) ops.push({ op: 'rrect', ...strip, r: 0, ...edgeFill(e.color, colour), noStroke: true, edge: true });
     page.ops.push(...ops);
   });
 }
