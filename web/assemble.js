@@ -4,19 +4,25 @@
 // capability that will fill it. Nothing else installs another module's seams.
 import { setSeams } from './book/seams.js';
 import { setOpenSeams } from './book/open.js';
-import { setFontLookup } from './book/package.js';
+import { setFontLookup, unpackBook } from './book/package.js';
 import { BOOK_STATE_SEAMS } from './state.js';
 import { setDeskHooks } from './desk/hooks.js';
 import { wireSaving } from './desk/boot.js';
 import { deskOfferFile } from './desk/files.js';
 import { setBarTools } from './desk/view.js';
+import {
+  announce, busSend, markWindow, onBus, openBookWindow, openPathElsewhere, opensElsewhere,
+  unmarkWindow, windowTitleFor,
+} from './desk/windows.js';
+import { loadDeskPaths } from './desk/files.js';
 import { openHistory } from './desk/history-dialog.js';
 import { openGenerate } from './ebook/generate-dialog.js';
 import { exportDocx } from './docx/export.js';
-import { libraryBooks, noteStoredBook, touchIndex } from './library/index.js';
+import { entryOf, libraryBooks, loadIndex, noteStoredBook, setIndexAnnouncer, touchIndex } from './library/index.js';
 import { startNewBook } from './library/new-book.js';
 import { openHome } from './library/home.js';
-import { importPaths, openImport } from './import/manuscript.js';
+import { importPaths, openImport, setImportSeams } from './import/manuscript.js';
+import { alreadyInLibrary } from './library/already.js';
 import { PACKAGE_FONT_SEAMS, packageFontLookup } from './fonts/user-fonts.js';
 import { openFontChooser } from './fonts/font-list.js';
 import { openAddFont } from './fonts/add-font.js';
@@ -47,11 +53,6 @@ export const WAITING = Object.freeze({
     defaultWorkspace: 'workspaces',
   },
   'desk hook': {
-    markWindow: 'book windows',
-    unmarkWindow: 'book windows',
-    announcePaths: 'book windows',
-    openPathInWindow: 'book windows',
-    openBookInWindow: 'book windows',
     checkBackupsSize: 'timed backups',
     warnBooksFolder: 'the books folder',
   },
@@ -70,7 +71,6 @@ export const WAITING = Object.freeze({
     workspace: 'workspaces',
   },
   'import seam': {
-    duplicateCheck: 'the library’s duplicate check',
     convertOther: 'other manuscript formats, Vellum and Scrivener projects',
   },
   'open seam': {},
@@ -133,8 +133,24 @@ export function assemble() {
   setOpenSeams({ libraryBooks });
   setDeskHooks({ bookStored: (record) => noteStoredBook(record), touchIndex: (book) => touchIndex(book) });
 
-  // Manuscripts: files that are not books go to the importers.
+  // Book windows: one window per open book, told apart by "win:" marks and
+  // kept in step over the window bus.
+  setDeskHooks({
+    markWindow: (id) => { markWindow(id); announce(); },
+    unmarkWindow,
+    announcePaths: () => busSend('paths'),
+    openPathInWindow: (path, bytes) => openPathElsewhere(path, bytes, unpackBook),
+    openBookInWindow: (id) => opensElsewhere() && openBookWindow(id, null, { title: windowTitleFor(entryOf(id)) }),
+    startNewBook: ({ lang }) => startNewBook(lang ? { language: lang } : {}),
+  });
+  setIndexAnnouncer(() => busSend('index'));
+  onBus('index', () => loadIndex());
+  onBus('paths', () => loadDeskPaths());
+
+  // Manuscripts: files that are not books go to the importers; a manuscript
+  // of a book the library has already asks what to keep.
   setDeskHooks({ importPaths });
+  setImportSeams({ duplicateCheck: (book) => alreadyInLibrary(book, true) });
 
   // Fonts: the author's own fonts travel in packages and come back from them.
   setFontLookup(packageFontLookup);

@@ -51,6 +51,7 @@ before(async () => {
     ],
   }));
   s = await machine.session([bookPath]);
+  await s.bookWindow();
   await s.waitFor("document.getElementById('book-title')?.textContent === 'Typing Test'");
   await s.waitFor("document.querySelector('#editor')?.innerHTML === '<p><br></p>'");
 });

@@ -135,6 +135,10 @@ export async function startMachine() {
           return r && r.ok;
         }),
       title: () => request('GET', `/session/${id}/title`),
+      /** The driver's handles of the program's windows, and switching the page it drives. */
+      handles: () => request('GET', `/session/${id}/window/handles`),
+      handle: () => request('GET', `/session/${id}/window`),
+      switchTo: (handle) => request('POST', `/session/${id}/window`, { handle }),
       url: () => request('GET', `/session/${id}/url`),
       click: async (selector) => {
         const el = await request('POST', `/session/${id}/element`, { using: 'css selector', value: selector });
@@ -154,6 +158,38 @@ export async function startMachine() {
           if (Date.now() > end) throw new Error(`timed out waiting for ${condition}`);
           await sleep(100);
         }
+      },
+      /**
+       * Drives the book window instead of the library window: the newest one
+       * whose page shows a book (or satisfies `condition`), once it exists.
+       */
+      bookWindow: async (condition = 'true', ms = 20000) => {
+        const end = Date.now() + ms;
+        const library = await s.handle();
+        for (;;) {
+          for (const h of (await s.handles()).reverse()) {
+            if (h === library) continue;
+            await s.switchTo(h);
+            const ok = await request('POST', `/session/${id}/execute/sync`, {
+              script: `return !!window.__TESSARY_WINDOW && (${condition});`, args: [],
+            }).catch(() => false);
+            if (ok) {
+              await s.waitFor("document.readyState === 'complete' && !!document.getElementById('app').firstElementChild && document.visibilityState === 'visible'");
+              return h;
+            }
+          }
+          await s.switchTo(library);
+          if (Date.now() > end) throw new Error(`no book window where ${condition}`);
+          await sleep(200);
+        }
+      },
+      /** Drives the library window again. */
+      libraryWindow: async () => {
+        for (const h of await s.handles()) {
+          await s.switchTo(h);
+          if (await request('POST', `/session/${id}/execute/sync`, { script: 'return window.__TESSARY__.label;', args: [] }) === 'main') return h;
+        }
+        throw new Error('no library window');
       },
       end: () => request('DELETE', `/session/${id}`).catch(() => {}),
     };

@@ -38,6 +38,7 @@ async function fileTitle(ms = 20000) {
 
 test('History shows this computer’s copy after a newer file was adopted, and restoring it brings the text back to the file', async () => {
   const s = await machine.session([bookPath]);
+  await s.bookWindow();
   try {
     await s.waitFor("document.getElementById('book-title')?.textContent === 'Harbour'", 20000);
     await s.click('[data-act="rename"]');

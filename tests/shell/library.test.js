@@ -34,8 +34,9 @@ test('300 books survive a restart; search, open and Ctrl+Z after a removal work 
 
   s = await machine.session([]);
   try {
-    await s.waitFor("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'", 20000);
-    await s.click('[data-bar-tool="library"]');
+    // The library window shows the library (the sample book comes back in a window of its own).
+    await s.bookWindow("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'");
+    await s.libraryWindow();
     await s.waitFor("document.querySelector('#library .lib-node .lib-count')?.textContent === '301'");
     await s.type('#library .lib-search', 'Book 42 of');
     await s.waitFor("document.querySelectorAll('#library .lib-open').length === 1");
@@ -52,7 +53,9 @@ test('300 books survive a restart; search, open and Ctrl+Z after a removal work 
     await s.waitFor("!!document.querySelector('#library [data-book=\"gen42\"]')");
 
     // Opening it from its tile shows it for writing, and the window says so.
-    await s.click('#library [data-book="gen42"]');
+    // (Clicked from the page: the library redraws as the other window saves.)
+    await s.run("document.querySelector('#library [data-book=\"gen42\"]').click()");
+    await s.bookWindow("document.getElementById('book-title')?.textContent === 'Book 42 of the Tide'");
     await s.waitFor("document.getElementById('book-title')?.textContent === 'Book 42 of the Tide' && !document.getElementById('library')", 15000);
     assert.equal(await s.title(), 'Book 42 of the Tide — Tessary');
   } finally {

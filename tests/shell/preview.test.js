@@ -66,6 +66,7 @@ const SHOWN = `const pv = await import('./ebook/preview.js');
 
 test('in the real program the reader keeps their place from a phone to an e-reader, and every page shows text', async () => {
   const s = await machine.session([bookPath]);
+  await s.bookWindow();
   try {
     await s.waitFor("!!document.getElementById('previewBody')");
     // The device preview in the pane (boot installs it; importing again changes nothing).

@@ -31,6 +31,7 @@ const pageBook = (s) => s.runAsync("const m = await import('./state.js'); return
 test('a book named on the command line opens, and its file round-trips through Save', async () => {
   const s = await machine.session([bookPath, join(machine.home, 'missing.tessary')]);
   try {
+    await s.bookWindow();
     assert.equal(await s.url(), 'tessary://app/index.html');
     await s.waitFor("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'");
     assert.equal(await s.title(), 'The Lighthouse Recipe — Tessary');

@@ -51,6 +51,7 @@ async function titleOnDisk(path) {
 
 /** Asks the program to quit the way the library window does, and waits until it has gone. */
 async function quit(s) {
+  await s.libraryWindow();
   await s.runAsync('window.__TESSARY__.invoke("fl_close_ready"); return null;');
   await waitUntil(() => s.title().then(() => false, () => true), 10000, 'the program to exit');
   await s.end();
@@ -81,6 +82,7 @@ test('a change made through the page reaches the file by itself, and the store k
   const first = await machine.session([path]);
   let id;
   try {
+    await first.bookWindow();
     await first.waitFor("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'");
     await first.waitFor("document.getElementById('save-state')?.textContent === 'Saved ✓'");
     id = await first.runAsync("const m = await import('./state.js'); return m.state.book.id;");
@@ -108,6 +110,7 @@ test('a change made through the page reaches the file by itself, and the store k
   // Started again without a file: the page store still holds the book, and it is shown again.
   const second = await machine.session();
   try {
+    await second.bookWindow();
     const stored = await second.runAsync(
       "const m = await import('./book/store.js'); await m.startStore(); return m.loadStoredBook(arguments[0]);", id);
     assert.equal(stored.title, 'The Lighthouse Recipe, Second Draft');
@@ -183,6 +186,7 @@ test(`killed ${KILL_ROUNDS} times while the author types, nothing typed is lost 
   // returns the session and the typed count shown.
   async function reopen(round, args) {
     const s = await machine.session(args);
+    await s.bookWindow("document.getElementById('book-title')?.textContent === 'Killed While Typing'");
     await s.waitFor("!!document.getElementById('editor') && !document.querySelector('[aria-busy=\"true\"]')", 20000);
     const shown = await s.runAsync(`
       const { state } = await import('./state.js');

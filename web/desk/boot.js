@@ -5,12 +5,16 @@ import { inShell, invoke, listen, windowLabel } from './shell.js';
 import { state } from '../state.js';
 import { setSeams } from '../book/seams.js';
 import { setOpenSeams } from '../book/open.js';
-import { startStore, loadStoredBook } from '../book/store.js';
+import { startStore, loadStoredBook, metaGet, metaPut } from '../book/store.js';
 import { keepVersionOf, startVersionTimer, moveOldVersions } from '../book/versions.js';
 import { hook } from './hooks.js';
 import { persist, startSaving, storeRecord, showBook, restoreOpenBook } from './saving.js';
 import { loadDeskPaths, checkOnFocus } from './files.js';
-import { deskTakeOpened, deskSave } from './file-commands.js';
+import { deskTakeOpened, deskSave, deskOpenPath } from './file-commands.js';
+import {
+  BOOK_WINDOW, LIBRARY_WINDOW, WIN_SETUP, announce, busSend, clearMarks, markedBooks, openBookWindow,
+  setWindowCloser, startWindows, windowOfBook, windowTitleFor,
+} from './windows.js';
 
 /** Longest the page waits for its save before answering a close (the shell waits 8 s). */
 export const CLOSE_WAIT = 7000;
@@ -28,20 +32,32 @@ export function wireSaving() {
   });
 }
 
-let closing = null;
+/** Wait in the library window for windows still open to announce themselves. */
+export const REOPEN_AFTER = 300;
 
-/** Saves the open book and its file with the reason "close", then lets the shell close the window. */
-export function closeThisWindow() {
+let closing = null;
+let closedOnce = false;
+
+/**
+ * Saves the open book and its file with the reason "close" (unless
+ * `skipSave`), drops its "win:" mark, tells the other windows it is gone,
+ * then lets the shell close the window. A book window does this once; the
+ * library window may again later.
+ */
+export function closeThisWindow(skipSave = false) {
   if (closing) return closing;
+  if (closedOnce) return Promise.resolve();
   closing = (async () => {
     try {
       const book = state.book;
       if (book) {
-        await Promise.race([deskSave('close'), new Promise((resolve) => setTimeout(resolve, CLOSE_WAIT))]);
-        hook('unmarkWindow', book.id);
+        if (!skipSave) await Promise.race([deskSave('close'), new Promise((resolve) => setTimeout(resolve, CLOSE_WAIT))]);
+        await hook('unmarkWindow', book.id);
       }
+      if (inShell()) busSend('gone');
     } catch { /* the working copy is the safety net */ } finally {
       closing = null;
+      closedOnce = BOOK_WINDOW;
       invoke('fl_close_ready').catch(() => {});
     }
   })();
@@ -110,10 +126,57 @@ async function startUp() {
       closeThisWindow();
     });
     globalThis.addEventListener?.('focus', () => checkOnFocus());
+    setWindowCloser((skipSave) => closeThisWindow(skipSave));
+    startWindows();
   }
-  // Until the library screen exists, the window shows the book that was open.
+  if (LIBRARY_WINDOW) return bootLibraryWindow();
+  if (BOOK_WINDOW) return bootBookWindow(WIN_SETUP || {});
+  // In a browser the one window shows the book that was open.
   try {
     const record = await restoreOpenBook();
     if (record) await showBook(record);
   } catch { /* start with no book */ }
+}
+
+// The library window never holds a book: it announces itself and brings
+// back the book windows of the last run (those still open announce
+// themselves meanwhile and are left alone).
+async function bootLibraryWindow() {
+  announce();
+  const open = await metaGet('open', null);
+  const ids = new Set([...((open && Array.isArray(open.openIds)) ? open.openIds : []), ...(await markedBooks())]);
+  await clearMarks([...ids]);
+  await metaPut('open', { openIds: [], currentId: null });
+  await new Promise((resolve) => setTimeout(resolve, REOPEN_AFTER));
+  for (const id of ids) {
+    if (typeof id !== 'string' || windowOfBook(id)) continue;
+    let record = null;
+    try {
+      record = await loadStoredBook(id);
+    } catch { /* gone */ }
+    if (record && !record.deleted) await openBookWindow(id, null, { title: windowTitleFor(record), focus: false });
+  }
+}
+
+// A book window shows the book its set-up names: a library book, a file or
+// a new book. One whose book can't be shown closes itself without saving.
+async function bootBookWindow(setup) {
+  try {
+    if (typeof setup.book === 'string') {
+      const record = await restoreOpenBook(setup.book);
+      if (record && !record.deleted) {
+        const at = setup.el ? (record.elements || []).findIndex((el) => el && el.id === setup.el) : -1;
+        await showBook(record, at >= 0 ? { selected: at } : {});
+      }
+    } else if (typeof setup.path === 'string') {
+      await deskOpenPath(setup.path);
+    } else if (setup.new) {
+      await hook('startNewBook', { pid: setup.pid, lang: setup.lang });
+    }
+  } catch { /* closes below */ }
+  if (!state.book) {
+    closeThisWindow(true);
+    return;
+  }
+  announce();
 }

@@ -117,7 +117,11 @@ export async function deskOpenPath(path) {
       await forgetDeskPath(knownId);
       await forgetStamp(knownId);
     }
-    if (await hook('openPathInWindow', path)) return null;
+    // Handed to a window of its own once it unpacks here, so a file that
+    // isn't a book is told about in this window.
+    const handed = await hook('openPathInWindow', path, bytes);
+    if (handed && handed.error) throw handed.error;
+    if (handed) return null;
     // A ".tessary" file (not a backup copy) becomes the book's file the
     // moment the book is stored.
     const keeps = !inBackups(path) && /\.tessary$/i.test(path);

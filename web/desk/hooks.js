@@ -21,9 +21,12 @@ const DEFAULTS = {
   /**
    * Open a path in a new book window when this window should not
    * take it (the library window, or one that already shows a book). True
-   * when it was handed over; false opens it here.
+   * when it was handed over; false opens it here; `{ error }` when the
+   * bytes are not a book.
    */
-  openPathInWindow: (path) => false, // eslint-disable-line no-unused-vars
+  openPathInWindow: (path, bytes) => false, // eslint-disable-line no-unused-vars
+  /** start a new book in this (new, empty) book window: `{ pid, lang }`. */
+  startNewBook: (setup) => {}, // eslint-disable-line no-unused-vars
   /** show a library book in its own window; true when handled, false shows it here. */
   openBookInWindow: (id) => false, // eslint-disable-line no-unused-vars
   /** check the total size of the backup copies after a write made one. */

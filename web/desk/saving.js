@@ -203,15 +203,16 @@ function quickCopyTime(quick, stored) {
  * copy, whichever is newer. A quick copy overtaken by a newer store copy is
  * kept as a version. Resolves with the record (not yet shown), or null.
  */
-export async function restoreOpenBook() {
-  const open = await metaGet('open', null);
+export async function restoreOpenBook(wanted = null) {
+  const open = wanted ? null : await metaGet('open', null);
   let quick = readQuickCopy();
-  const id = (open && typeof open.currentId === 'string' && open.currentId) || (quick && typeof quick.id === 'string' && quick.id) || '';
+  const id = wanted || (open && typeof open.currentId === 'string' && open.currentId) || (quick && typeof quick.id === 'string' && quick.id) || '';
   if (!id) return null;
   if (quick && quick.id !== id && typeof quick.id === 'string') {
     // The quick copy of a book that is no longer the open one: whatever it
-    // holds that its store copy lacks is kept.
-    await keepQuickCopyOf(quick);
+    // holds that its store copy lacks is kept. (A book window asked for one
+    // book leaves another window's quick copy to that window.)
+    if (!wanted) await keepQuickCopyOf(quick);
     quick = null;
   }
   let stored = null;
@@ -292,8 +293,12 @@ export function startSaving(win = globalThis.window) {
   });
   const doc = win.document;
   if (doc) {
+    // A window created hidden (a book window still loading) was never seen:
+    // it is not being left, and its book may be half loaded.
+    let seen = doc.visibilityState === 'visible';
     doc.addEventListener('visibilitychange', () => {
-      if (doc.visibilityState === 'hidden') saveOnLeaving();
+      if (doc.visibilityState === 'visible') seen = true;
+      else if (seen) saveOnLeaving();
     });
   }
 }

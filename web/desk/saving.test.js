@@ -16,7 +16,9 @@ import {
   idbGet, idbPut, idbAll, loadStoredBook, readQuickCopy, resetStoreForTests, startStore, storeBookRecord, writeQuickCopy, CHANNEL_NAME,
 } from '../book/store.js';
 import { versionsOf } from '../book/versions.js';
-import { getSaveState, showBook, saveOnLeaving, restoreOpenBook, REASON_CLOSED_TAB, REASON_TAB, SAVE_FAILED } from './saving.js';
+import {
+  getSaveState, showBook, saveOnLeaving, restoreOpenBook, resetSavingForTests, startSaving, REASON_CLOSED_TAB, REASON_TAB, SAVE_FAILED,
+} from './saving.js';
 import {
   deskPaths, checkBookFile, checkOnFocus, deskOfferFile, knownStamp, REASON_FILE, REASON_OLDER_FILE, dirtyBooks,
 } from './files.js';
@@ -418,6 +420,23 @@ describe('checking the file', () => {
 });
 
 describe('leaving and starting again', () => {
+  test('a window created hidden (a book window still loading) saves on hiding only once it has been seen', async () => {
+    resetSavingForTests();
+    const doc = Object.assign(new EventTarget(), { visibilityState: 'hidden' });
+    startSaving(Object.assign(new EventTarget(), { document: doc }));
+    await showBook(bookRecord());
+    await settle();
+    const quickBefore = readQuickCopy()?.title;
+    edit('While Loading');
+    doc.dispatchEvent(new Event('visibilitychange'));
+    assert.equal(readQuickCopy()?.title, quickBefore, 'not left: nothing saved at once');
+    doc.visibilityState = 'visible';
+    doc.dispatchEvent(new Event('visibilitychange'));
+    doc.visibilityState = 'hidden';
+    doc.dispatchEvent(new Event('visibilitychange'));
+    assert.equal(readQuickCopy().title, 'While Loading', 'seen, then hidden: saved at once');
+  });
+
   test('hiding the page saves at once, quick copy first', async () => {
     await showBook(bookRecord());
     edit('Before Leaving');

@@ -13,6 +13,7 @@ import { openPopupMenu } from '../look/popup-menu.js';
 import { completeRecord } from '../desk/working-copy.js';
 import { showBook } from '../desk/saving.js';
 import { deskPaths } from '../desk/files.js';
+import { hook } from '../desk/hooks.js';
 import { changeEntry, libraryBooks, onIndexChange } from './index.js';
 import { putInSeries, seriesNameKey } from './series.js';
 import { changeLibraryBook } from './change.js';
@@ -111,6 +112,8 @@ export async function openLibraryBook(id) {
     closeHome();
     return true;
   }
+  // In the desktop program each book has a window of its own.
+  if (await hook('openBookInWindow', id)) return true;
   let record = null;
   try {
     record = completeRecord(await loadStoredBook(id), id);
