@@ -8,7 +8,7 @@ import { engineGeometry } from './pages.js';
 import { imageBox } from './begin.js';
 import { needsBleedOf } from './pictures.js';
 import { bgBox, pageBackgrounds } from './backgrounds.js';
-import { edgeOf, edgeSlice, edges } from './edges.js';
+import { edgeCrop, edgeOf, edgeSlice, edges } from './edges.js';
 import { run } from './layout.js';
 import { fixtureModel } from './fixture-model.js';
 
@@ -170,4 +170,15 @@ test('edge strips: at the fore edge with the bleed, top and bottom colour boxes,
   grey.pages = [{ el: 0, ops: [] }, { el: 0, ops: [] }];
   edges(grey);
   assert.deepEqual(grey.pages[0].ops.map((o) => [o.rgbFill, o.fill]), [[undefined, 1], [undefined, 1], [undefined, 0.267]]);
+});
+
+test('edge pictures are cropped to the edge’s aspect, a series picture to the whole series’ edges', () => {
+  const cases = [
+    // [iw, ih, edges, crop]
+    [1000, 2000, { aspect: 0.05, fit: 'fill', mode: 'single' }, { sx: 450, sy: 0, sw: 100, sh: 2000 }],
+    [1000, 2000, { aspect: 0.05, fit: 'fill', mode: 'series', of: 4 }, { sx: 300, sy: 0, sw: 400, sh: 2000 }],
+    [1000, 2000, { aspect: 0.05, fit: 'stretch', mode: 'single' }, { sx: 0, sy: 0, sw: 1000, sh: 2000 }],
+    [50, 2000, { aspect: 0.05, fit: 'fill', mode: 'single' }, { sx: 0, sy: 500, sw: 50, sh: 1000 }],
+  ];
+  for (const [iw, ih, e, want] of cases) assert.deepEqual(edgeCrop(iw, ih, e), want);
 });

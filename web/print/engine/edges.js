@@ -101,9 +101,22 @@ export function edges(E) {
 }
 
 /**
+ * The part of an edge picture (iw × ih pixels) that is used: all of it
+ * when stretched, else the largest centred part with the edge's aspect
+ * (the whole series' edges side by side for a series picture).
+ */
+export function edgeCrop(iw, ih, e) {
+  const aspect = (e.aspect || 0) * (e.mode === 'series' ? Math.max(1, e.of || 1) : 1);
+  if (e.fit === 'stretch' || !(aspect > 0)) return { sx: 0, sy: 0, sw: iw, sh: ih };
+  if (iw / ih > aspect) return { sx: (iw - ih * aspect) / 2, sy: 0, sw: ih * aspect, sh: ih };
+  return { sx: 0, sy: (ih - iw / aspect) / 2, sw: iw, sh: iw / aspect };
+}
+
+/**
  * Prepares the edge pictures "edge:A" and "edge:B": decoded (a picture
  * that cannot be read is skipped), cropped centrally to the edge's aspect
- * unless stretched, drawn on white at most 2400 pixels high, grey unless
+ * (the whole series' edges side by side for a series picture) unless
+ * stretched, drawn on white at most 2400 pixels high, grey unless
  * the book prints in colour, kept as a raster without bytes.
  */
 export async function prepareEdges(model) {
@@ -119,21 +132,7 @@ export async function prepareEdges(model) {
     } catch {
       continue;
     }
-    const iw = img.naturalWidth || 1;
-    const ih = img.naturalHeight || 1;
-    let sx = 0;
-    let sy = 0;
-    let sw = iw;
-    let sh = ih;
-    if (e.fit !== 'stretch' && e.aspect > 0) {
-      if (iw / ih > e.aspect) {
-        sw = ih * e.aspect;
-        sx = (iw - sw) / 2;
-      } else {
-        sh = iw / e.aspect;
-        sy = (ih - sh) / 2;
-      }
-    }
+    const { sx, sy, sw, sh } = edgeCrop(img.naturalWidth || 1, img.naturalHeight || 1, e);
     const h = Math.min(2400, Math.round(sh));
     const w = Math.max(1, Math.round(Math.min(3600, (sw * h) / sh)));
     const c = globalThis.document.createElement('canvas');
