@@ -163,12 +163,20 @@ function keptBoxes(ops) {
 
 const inside = (o, b) => o.x >= b.x - 1 && o.x <= b.x + b.w && o.y >= b.y && o.y <= b.y + b.h + 2;
 
-/** Turns a page's text, lines and shapes white, except text inside a kept box. */
+// A line that lies in a box: both its ends within it.
+const lineIn = (o, b) => [[o.x1, o.y1], [o.x2, o.y2]].every(([x, y]) => x >= b.x - 1 && x <= b.x + b.w + 1 && y >= b.y - 1 && y <= b.y + b.h + 1);
+
+/**
+ * Turns a page's text, lines and shapes white, except what lies inside a
+ * kept box: its text, and its own lines (a callout's bar would vanish
+ * white on its light ground).
+ */
 export function whiten(page) {
   const boxes = keptBoxes(page.ops);
   for (const o of page.ops) {
     if (o.op === 'text' && !boxes.some((b) => inside(o, b))) o.rgb = '#ffffff';
-    else if (o.op === 'line' || o.op === 'shape') o.rgb = '#ffffff';
+    else if (o.op === 'line' && !boxes.some((b) => lineIn(o, b))) o.rgb = '#ffffff';
+    else if (o.op === 'shape') o.rgb = '#ffffff';
   }
 }
 

@@ -110,6 +110,8 @@ test('a white-text page: text white except inside a callout, a black ground, a p
   assert.equal(word('Morning').rgb, '#ffffff');
   assert.equal(word('Keep').rgb, undefined, 'text in the callout box stays black');
   assert.equal(word('Mind').rgb, undefined);
+  const bar = page.ops.find((o) => o.op === 'line' && o.w === 3);
+  assert.ok(bar && bar.rgb !== '#ffffff', 'the callout’s bar keeps its ink on its light ground');
   assert.deepEqual(page.ops[0], { op: 'rrect', x: 0, y: -9, w: 369, h: 594, r: 0, fill: 0, noStroke: true, bg: true }, 'the black ground first, under everything');
   const last = page.ops.filter((o) => !o.deco).slice(-8);
   assert.ok(last.every((o) => o.op === 'line' && o.rgb === '#ffffff'), 'the double border is drawn last, over the content, in white');
