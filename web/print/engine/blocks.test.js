@@ -101,3 +101,39 @@ test('bubble looks by style, grey unless colour; corner radii', () => {
   for (const [t, me, colour, want] of cases) assert.deepEqual(bubbleLook(t, me, colour), want);
   assert.deepEqual([bubbleRadius('square', 10, 40), bubbleRadius('soft', 10, 40), bubbleRadius('round', 10, 40), bubbleRadius('round', 10, 12)], [2, 4.5, 9, 6]);
 });
+
+test('a picture flowing right narrows the next paragraph’s first lines on the right; a table after it starts below it', () => {
+  const m = model();
+  m.images = { pic: { aspect: 1, bytes: null, canvas: null } };
+  const words = Array(40).fill('aaaaa').join(' ');
+  m.elements = [chapter([
+    { type: 'image', src: 'pic', size: 2, flow: 'right', kind: 'plain' },
+    { type: 'p', html: words, role: '' },
+    { type: 'table', rows: [['x', 'y']] },
+  ])];
+  const E = run(m);
+  const page = E.pages[0];
+  const img = page.ops.find((o) => o.op === 'image');
+  assert.ok(Math.abs(img.x + img.w - (page.x + E.colW)) < 1e-6, 'the picture at the right edge');
+  const firstLine = page.ops.filter((o) => o.op === 'text' && o.t === 'aaaaa');
+  const top = Math.min(...firstLine.map((o) => o.y));
+  const right = Math.max(...firstLine.filter((o) => o.y === top).map((o) => o.x + 30));
+  assert.ok(right < img.x, 'the first line stops before the picture');
+  const cell = page.ops.find((o) => o.op === 'text' && o.t === 'x');
+  assert.ok(cell.y > img.y + img.h, 'the table starts below the picture');
+});
+
+test('the contents page: no page numbers in the first run, the chapters’ labels in the second', async () => {
+  const { layout } = await import('./layout.js');
+  const m = model();
+  m.elements = [
+    { index: 0, id: 'toc', type: 'toc', beginOn: 'either', head: { title: 'Contents' }, tocEntries: [{ id: 'c1', text: 'Harbour', level: 0 }, { id: 'c2', text: 'Lamp', level: 0 }] },
+    { index: 1, id: 'c1', type: 'chapter', bodyMatter: true, isStart: true, beginOn: 'either', blocks: [{ type: 'p', html: 'aaaaa', role: '' }] },
+    { index: 2, id: 'c2', type: 'chapter', bodyMatter: true, beginOn: 'either', blocks: [{ type: 'p', html: 'bbbbb', role: '' }] },
+  ];
+  const first = run(m);
+  const numbersOf = (E) => E.pages[0].ops.filter((o) => o.op === 'text' && /^[0-9ivx]+$/.test(o.t) && !o.deco).map((o) => o.t);
+  assert.deepEqual(numbersOf(first), []);
+  const result = await layout(m);
+  assert.deepEqual(numbersOf(result.engine), ['1', '2']);
+});
