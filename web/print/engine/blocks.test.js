@@ -137,3 +137,21 @@ test('the contents page: no page numbers in the first run, the chapters’ label
   const result = await layout(m);
   assert.deepEqual(numbersOf(result.engine), ['1', '2']);
 });
+
+test('a table row taller than a page is set in bands page after page, never below the text area', () => {
+  const tall = Array.from({ length: 400 }, (_, i) => `line${i}`).join(' ');
+  const m = model();
+  m.elements = [chapter([{ type: 'table', rows: [['Head', 'More'], ['x', tall]], header: true }])];
+  const E = run(m);
+  const withCells = E.pages.filter((p) => p.ops.some((o) => o.op === 'text' && /^line/.test(o.t)));
+  assert.ok(withCells.length >= 2, 'the row runs over pages');
+  for (const page of withCells) {
+    for (const o of page.ops) {
+      if (o.op === 'text' && !o.deco) assert.ok(o.y <= E.bottom + 0.22 * E.lead + 0.5, `text at ${o.y}`);
+      if (o.op === 'line') assert.ok(Math.max(o.y1, o.y2) <= E.bottom + 0.22 * E.lead + 0.5, `rule at ${Math.max(o.y1, o.y2)}`);
+    }
+    assert.ok(page.ops.some((o) => o.op === 'text' && o.t === 'Head'), 'the header row on every page');
+  }
+  const seen = new Set(withCells.flatMap((p) => p.ops.filter((o) => o.op === 'text' && /^line/.test(o.t)).map((o) => o.t)));
+  assert.equal(seen.size, 400, 'every word of the row printed');
+});

@@ -6,7 +6,7 @@ import { runsFromHTML } from './runs.js';
 import { words } from './words.js';
 import { breakLines, drawLine, gapsOf } from './lines.js';
 import { spaceW } from './segments.js';
-import { atTop, limit, newPage } from './pages.js';
+import { atTop, limit, newPage, unplaced } from './pages.js';
 
 const cellHTML = (c) => (typeof c === 'string' ? c : c?.html || '');
 
@@ -75,15 +75,17 @@ export function table(E, el, b) {
   }));
   const heights = set.map((row) => Math.max(1, ...row.map((lines) => lines.length)) * lead + 2 * pad);
 
-  const drawRow = (r) => {
+  // Draws row r's lines from..upto (all of them by default) as one band.
+  const drawRow = (r, from = 0, upto = Infinity) => {
     const ops = E.page.ops;
     const top = E.y;
-    const h = heights[r];
+    const most = Math.max(1, ...set[r].map((lines) => Math.min(lines.length, upto) - from));
+    const h = upto === Infinity && from === 0 ? heights[r] : most * lead + 2 * pad;
     const x0 = E.page.x;
     if (header && r === 0) ops.push({ op: 'rrect', x: x0, y: top, w: E.colW, h, r: 0, fill: 0.92, noStroke: true });
     let x = x0;
     set[r].forEach((lines, c) => {
-      lines.forEach((line, i) => drawLine(E, ops, line, x + pad, top + pad + 0.8 * lead + i * lead, widths[c] - 2 * pad));
+      lines.slice(from, upto).forEach((line, i) => drawLine(E, ops, line, x + pad, top + pad + 0.8 * lead + i * lead, widths[c] - 2 * pad));
       x += widths[c];
     });
     ops.push({ op: 'line', x1: x0, y1: top, x2: x0 + E.colW, y2: top, w: 0.5 });
@@ -95,6 +97,29 @@ export function table(E, el, b) {
       ops.push({ op: 'line', x1: x, y1: top, x2: x, y2: top + h, w: 0.5 });
     }
     E.y += h;
+  };
+  // A row taller than a whole page is set in bands, page after page, so
+  // that none of it runs below the text area.
+  const drawTallRow = (r) => {
+    const total = Math.max(...set[r].map((lines) => lines.length));
+    let from = 0;
+    let tries = 0;
+    while (from < total) {
+      const room = Math.floor((limit(E) - E.y - 2 * pad + 0.5) / lead);
+      if (room < 1) {
+        // No page has room for even one line of it: left out and reported.
+        if (++tries > 2) {
+          unplaced(E, el, set[r].find((lines) => lines[from])?.[from]);
+          return;
+        }
+        freshPage(r);
+        continue;
+      }
+      tries = 0;
+      drawRow(r, from, from + room);
+      from += room;
+      if (from < total) freshPage(r);
+    }
   };
   const fits = (r) => E.y + heights[r] <= limit(E) + 0.5;
   const freshPage = (r) => {
@@ -120,7 +145,8 @@ export function table(E, el, b) {
       freshPage(r);
       notesFit(r);
     }
-    drawRow(r);
+    if (fits(r)) drawRow(r);
+    else drawTallRow(r);
   });
   E.y += 0.6 * E.lead;
 }
