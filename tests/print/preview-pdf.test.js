@@ -281,3 +281,47 @@ test('a full-bleed spread, a bordered page, a table and a conversation: canvas a
     }
   }
 });
+
+test('edge previews: 200 px high, captioned by kind; the dual shelf view interleaves the two pictures column by column', { timeout: 60000 }, async () => {
+  const out = await session.page.evaluate(async () => {
+    const { setSeams } = await import('/book/seams.js');
+    const { drawEdgePreviews } = await import('/print/edges-pane.js');
+    const plain = (colour) => {
+      const c = document.createElement('canvas');
+      c.width = 60;
+      c.height = 600;
+      const g = c.getContext('2d');
+      g.fillStyle = colour;
+      g.fillRect(0, 0, 60, 600);
+      return c.toDataURL('image/png');
+    };
+    const book = { id: 'e', title: 'Edges', language: 'en', print: { images: 'color' }, printPageCount: 300, elements: [] };
+    setSeams({ currentBook: () => book });
+    const results = {};
+    for (const [mode, extra] of [['single', {}], ['dual', { b: plain('#0000ff') }], ['series', { part: 2, of: 5 }], ['split', {}]]) {
+      book.edges = { on: true, mode, a: plain('#ff0000'), ...extra };
+      const box = document.createElement('div');
+      document.body.append(box);
+      await drawEdgePreviews(box, book);
+      const canvases = [...box.querySelectorAll('canvas')];
+      const row = (c) => {
+        const d = c.getContext('2d').getImageData(0, 100, c.width, 1).data;
+        return Array.from({ length: c.width }, (_, x) => (d[4 * x] > d[4 * x + 2] ? 'r' : 'b')).join('');
+      };
+      results[mode] = {
+        captions: [...box.querySelectorAll('figcaption')].map((f) => f.textContent),
+        sizes: canvases.map((c) => [c.width, c.height]),
+        shelf: row(canvases[0]),
+      };
+    }
+    return results;
+  });
+  const shelf = Math.round((200 * 300 * 0.002252) / 8);
+  assert.deepEqual(out.single.captions, ['On the shelf']);
+  assert.deepEqual(out.single.sizes, [[shelf, 200]]);
+  assert.deepEqual(out.dual.captions, ['On the shelf', 'Fanned one way', 'Fanned the other way']);
+  assert.deepEqual(out.dual.sizes.slice(1), [[124, 200], [124, 200]]);
+  assert.match(out.dual.shelf.slice(0, 8), /^(rb){4}$/, 'columns alternate between the two pictures');
+  assert.deepEqual(out.series.captions, ['On the shelf (book 2 of 5)', 'The whole series picture']);
+  assert.deepEqual(out.split.captions, ['On the shelf']);
+});
