@@ -216,6 +216,9 @@ test('a full-bleed spread, a bordered page, a table and a conversation: canvas a
     const { model, layout } = await buildPrintLayout(book);
     const flat = await engine.pdf(model, layout, { bleed: 0 });
     const bled = await engine.pdf(model, layout, { bleed: 9 });
+    // A second layout of the same book reuses the rendered border and edge pictures.
+    const again = await buildPrintLayout(book);
+    const reused = ['bg:fr:recto', 'bg:fr:verso', 'edge:A'].map((k) => Boolean(model.images[k]?.canvas) && again.model.images[k]?.canvas === model.images[k].canvas);
     const el = (id) => model.elements.find((e) => e.id === id);
     const has = (i, f) => layout.pages[i].ops.some(f);
     const tablePage = layout.pages.findIndex((p, i) => has(i, (o) => o.op === 'rrect' && o.fill === 0.92));
@@ -242,13 +245,14 @@ test('a full-bleed spread, a bordered page, a table and a conversation: canvas a
       return btoa(bin);
     };
     return {
-      flat: b64(flat), bled: b64(bled), pages, pngs, wanted, spread, needsBleed: model.needsBleed,
+      flat: b64(flat), bled: b64(bled), pages, pngs, wanted, spread, needsBleed: model.needsBleed, reused,
       frames: layout.pages.map((p) => p.frame || ''), c2: el('c2').startPage, c1: el('c1').startPage,
       edges: layout.pages.map((p) => p.ops.filter((o) => o.op === 'edge').map((o) => [o.src, o.u0, o.u1, o.x])),
     };
   }, DPI);
   assert.ok(result.wanted.every((i) => i >= 0), `pages found: ${result.wanted}`);
   assert.equal(result.needsBleed, true, 'a bleed spread needs the bleed');
+  assert.deepEqual(result.reused, [true, true, true], 'rendered once, reused by the next layout');
   assert.equal(result.spread % 2, 1, 'the left half on a verso');
   assert.equal(result.frames[result.c2], 'picture', 'the chapter opening has its border');
   assert.equal(result.frames[result.c2 + 1], '', 'a border for openings only');

@@ -36,6 +36,9 @@ export function bgBox(E, bg, side, aspect) {
   return out.w > 2 && out.h > 2 ? out : null;
 }
 
+// Rendered backgrounds by their settings and page geometry, a few kept.
+const RENDERED = new Map();
+
 const hasCanvas = () => typeof globalThis.document?.createElement === 'function' && typeof globalThis.Image === 'function';
 
 function toGrey(g, w, h) {
@@ -62,6 +65,16 @@ export async function prepareBackgrounds(model, E) {
   const images = model.images;
   for (const bg of model.backgrounds || []) {
     if (!bg?.image || bg.preset) continue;
+    // A layout after an unrelated change finds the same rasters ready.
+    const memo = JSON.stringify([bg, model.colorImages, E.W, E.H, E.BLEED, E.top, E.bottom, E.inside, E.outside]);
+    if (RENDERED.has(memo)) {
+      for (const [key, value] of Object.entries(RENDERED.get(memo))) {
+        images[key] = value.pic;
+        model.bgBoxes[key] = value.box;
+      }
+      continue;
+    }
+    const made = {};
     let img;
     try {
       img = new globalThis.Image();
@@ -110,7 +123,10 @@ export async function prepareBackgrounds(model, E) {
       const type = border ? 'image/png' : 'image/jpeg';
       images[key] = { aspect: c.width / c.height, bytes: await encodeCanvas(c, type, 0.88), type, canvas: c };
       model.bgBoxes[key] = { x: box.x, y: box.y, w: box.w, h: box.h };
+      made[key] = { pic: images[key], box: model.bgBoxes[key] };
     }
+    if (RENDERED.size >= 4) RENDERED.delete(RENDERED.keys().next().value);
+    RENDERED.set(memo, made);
   }
 }
 

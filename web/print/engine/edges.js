@@ -3,6 +3,9 @@
 // the top and bottom edges can take a plain colour. The pictures are
 // prepared before the layout; the strips are added on top of every page.
 
+// Prepared edge pictures by their settings, a few kept.
+const PREPARED = new Map();
+
 const hasCanvas = () => typeof globalThis.document?.createElement === 'function' && typeof globalThis.Image === 'function';
 
 /**
@@ -124,6 +127,12 @@ export async function prepareEdges(model) {
   if (!e || !hasCanvas()) return;
   for (const [name, src] of [['A', e.a], ['B', e.b]]) {
     if (!src || model.images[`edge:${name}`]) continue;
+    // A layout after an unrelated change finds the same raster ready.
+    const memo = JSON.stringify([src, e.aspect, e.fit, e.mode, e.of, model.colorImages]);
+    if (PREPARED.has(memo)) {
+      model.images[`edge:${name}`] = PREPARED.get(memo);
+      continue;
+    }
     let img;
     try {
       img = new globalThis.Image();
@@ -154,5 +163,7 @@ export async function prepareEdges(model) {
       g.putImageData(data, 0, 0);
     }
     model.images[`edge:${name}`] = { aspect: w / c.height, bytes: null, type: 'image/png', canvas: c };
+    if (PREPARED.size >= 4) PREPARED.delete(PREPARED.keys().next().value);
+    PREPARED.set(memo, model.images[`edge:${name}`]);
   }
 }
