@@ -4,7 +4,7 @@
 // the pages around them; a page on a white-text background has its text
 // turned white, except inside the boxes that keep their own ground.
 import { imageBox } from './begin.js';
-import { encodeCanvas } from './pictures.js';
+import { encodeCanvas } from './canvas-bytes.js';
 
 const extentOf = (bg) => bg.extent || (bg.kind === 'border' ? 'safe' : 'bleed');
 

@@ -5,7 +5,7 @@
 import { PDFDocument, PDFName } from '../../vendor/pdf-lib.js';
 import fontkit from '../../vendor/fontkit.js';
 import { FACES, NO_LIGA } from './faces.js';
-import { encodeCanvas } from './pictures.js';
+import { encodeCanvas } from './canvas-bytes.js';
 import { decodePNG, greyPixels } from './grey.js';
 
 /** The slant of a faux italic in the text matrix. */

@@ -8,6 +8,7 @@ import { engineGeometry } from './pages.js';
 import { imageBox } from './begin.js';
 import { prepareBackgrounds } from './backgrounds.js';
 import { prepareEdges } from './edges.js';
+import { encodeCanvas } from './canvas-bytes.js';
 
 /** The widest a prepared book picture may be, in pixels. */
 export const MAX_WIDTH = 3600;
@@ -130,13 +131,6 @@ function toGrey(canvas) {
   g.putImageData(data, 0, 0);
 }
 
-/** A canvas encoded as PNG or JPEG bytes. */
-export async function encodeCanvas(canvas, type, quality) {
-  const blob = await new Promise((resolve, reject) => {
-    canvas.toBlob((b) => (b ? resolve(b) : reject(new Error('A picture couldn’t be encoded.'))), type, quality);
-  });
-  return new Uint8Array(await blob.arrayBuffer());
-}
 
 // Decodes and redraws a picture at its raster size (`rasterSize`), on
 // white unless it keeps its transparency (SVG always does), grey when asked.
