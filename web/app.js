@@ -9,6 +9,7 @@
 // library. Books the index lost are found again.
 import { assemble } from './assemble.js';
 import { renderScreen } from './desk/view.js';
+import { startShortcuts } from './desk/menu-bar.js';
 import { startDesk } from './desk/boot.js';
 import { windowsOpened } from './desk/windows.js';
 import { startFonts } from './fonts/user-fonts.js';
@@ -21,6 +22,7 @@ import { installFileDrop } from './import/drop.js';
 
 assemble();
 renderScreen();
+startShortcuts();
 // Book files and manuscripts dropped on the window come in as books.
 installFileDrop();
 

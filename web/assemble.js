@@ -8,13 +8,27 @@ import { setFontLookup, unpackBook } from './book/package.js';
 import { BOOK_STATE_SEAMS } from './state.js';
 import { setDeskHooks } from './desk/hooks.js';
 import { wireSaving } from './desk/boot.js';
-import { deskOfferFile } from './desk/files.js';
-import { setBarTools } from './desk/view.js';
+import { deskOfferFile, deskPaths, deskReveal, loadDeskPaths } from './desk/files.js';
+import { setEmptyActions } from './desk/view.js';
+import { IS_MAC, keyText, menuModelOf, setMenuActions } from './desk/menu-model.js';
+import { setDispatch, setMenuSource, showShortcuts } from './desk/menu-bar.js';
+import { cmdClose, cmdOpen, cmdShown } from './look/palette.js';
+import { closeThisWindow } from './desk/boot.js';
+import { deskOpen, deskSaveAs, deskSaveNow } from './desk/file-commands.js';
+import { inShell, invoke, versionText } from './desk/shell.js';
+import { state } from './state.js';
+import { selectElement } from './book/seams.js';
+import { TYPES, isTextType } from './book/types.js';
+import { toast } from './look/toast.js';
+import { infoBox } from './look/dialogs.js';
+import { editUndo } from './editor/undo.js';
+import { runFormat } from './editor/format.js';
+import { addElements, createPart, createVolume, move, removeChosen } from './editor/element-list.js';
+
 import {
-  announce, busSend, markWindow, onBus, openBookWindow, openPathElsewhere, opensElsewhere,
-  unmarkWindow, windowTitleFor,
+  BOOK_WINDOW, announce, busSend, deskWindowList, markWindow, onBus, openBookWindow, openPathElsewhere, openSetupWindow,
+  opensElsewhere, unmarkWindow, windowTitleFor,
 } from './desk/windows.js';
-import { loadDeskPaths } from './desk/files.js';
 import { openHistory } from './desk/history-dialog.js';
 import { openGenerate } from './ebook/generate-dialog.js';
 import { exportDocx } from './docx/export.js';
@@ -78,44 +92,128 @@ export const WAITING = Object.freeze({
   'preview seam': {},
 });
 
-/** The buttons of the writing screen's bar, until the menus take them over. */
-function barTools() {
-  return [
-    { id: 'library', label: 'Library', run: () => openHome() },
-    {
-      id: 'file',
-      label: 'File',
-      items: [
-        { id: 'new', label: 'New Book', run: () => startNewBook() },
-        { id: 'import', label: 'Import…', run: () => openImport() },
-        { id: 'history', label: 'Revert to Saved / Version History…', run: () => openHistory() },
-        { id: 'generate', label: 'Generate Books…', run: () => openGenerate() },
-        { id: 'docx', label: 'Export Word File…', run: () => exportDocx() },
-      ],
+const focusEditor = () => globalThis.document?.getElementById('editor')?.focus();
+
+// The nearest text element before or after the selected one.
+function stepChapter(dir) {
+  const els = state.book?.elements || [];
+  for (let i = state.selected + dir; i >= 0 && i < els.length; i += dir) {
+    if (els[i] && isTextType(els[i].type)) return selectElement(i);
+  }
+  return undefined;
+}
+
+function setZoom(scale) {
+  zoom = scale === null ? 1 : Math.min(2, Math.max(0.5, Math.round((zoom + scale) * 10) / 10));
+  if (inShell()) invoke('fl_set_zoom', { scale: zoom }).catch(() => {});
+  else globalThis.document.documentElement.style.zoom = String(zoom);
+}
+let zoom = 1;
+
+function editCommand(name) {
+  const doc = globalThis.document;
+  if (!doc.execCommand(name) && name === 'paste') toast(`Use ${IS_MAC ? '⌘V' : 'Ctrl+V'} to paste here.`);
+}
+
+// The operations behind the menus, by the names the menu model uses.
+// Those not listed here show as "Coming in a later version".
+const MENU_ACTIONS = {
+  library: () => (BOOK_WINDOW ? invoke('fl_focus_window', { label: 'main' }).catch(() => openHome()) : openHome()),
+  about: () => infoBox('About Tessary', `Tessary ${versionText()}`),
+  newBook: () => (opensElsewhere() ? openSetupWindow({ new: 1 }) : startNewBook()),
+  open: () => deskOpen(),
+  close: () => (BOOK_WINDOW ? closeThisWindow() : invoke('fl_close_ready').catch(() => {})),
+  save: () => deskSaveNow(),
+  saveAs: () => deskSaveAs(),
+  reveal: () => state.book && deskReveal(deskPaths[state.book.id]),
+  history: () => openHistory(),
+  undo: () => editUndo(false),
+  redo: () => editUndo(true),
+  cut: () => editCommand('cut'),
+  copy: () => editCommand('copy'),
+  paste: () => editCommand('paste'),
+  selectAll: () => editCommand('selectAll'),
+  delete: () => (globalThis.document.activeElement?.closest?.('#side') ? removeChosen() : editCommand('delete')),
+  import: () => openImport(),
+  addChapter: () => addElements(['chapter']),
+  moveUp: () => move(-1),
+  moveDown: () => move(1),
+  createPart: () => createPart(),
+  createVolume: () => createVolume(),
+  prevChapter: () => stepChapter(-1),
+  nextChapter: () => stepChapter(1),
+  bold: () => runFormat('bold'),
+  italic: () => runFormat('italic'),
+  underline: () => runFormat('underline'),
+  strikethrough: () => runFormat('strikeThrough'),
+  superscript: () => runFormat('superscript'),
+  subscript: () => runFormat('subscript'),
+  generate: () => openGenerate(),
+  printPdf: () => exportPrintPDF(),
+  exportWord: () => exportDocx(),
+  headerFooter: () => openHeaderFooter(),
+  designs: () => openGallery(),
+  goList: () => globalThis.document.querySelector('#side [tabindex="0"], #side button, #side')?.focus(),
+  goText: () => focusEditor(),
+  zoomIn: () => setZoom(0.1),
+  zoomOut: () => setZoom(-0.1),
+  zoomReset: () => setZoom(null),
+  fullScreen: () => {
+    const doc = globalThis.document;
+    const done = doc.fullscreenElement ? doc.exitFullscreen?.() : doc.documentElement.requestFullscreen?.();
+    return Promise.resolve(done).catch(() => toast('Full screen isn’t allowed here.'));
+  },
+  switchWindow: () => {
+    if (BOOK_WINDOW) return invoke('fl_focus_window', { label: 'main' });
+    const other = deskWindowList().find((w) => !w.current);
+    return other ? invoke('fl_focus_window', { label: other.label }) : undefined;
+  },
+  focusWindow: (label) => invoke('fl_focus_window', { label }).catch(() => {}),
+  palette: () => (cmdShown() ? cmdClose() : cmdOpen(paletteSource())),
+  shortcuts: () => showShortcuts(),
+};
+
+// What the menus show that depends on the moment.
+function menuContext() {
+  const book = state.book;
+  return {
+    book,
+    desktop: inShell(),
+    hasFile: Boolean(book && deskPaths[book.id]),
+    windows: deskWindowList(),
+    fullScreen: Boolean(globalThis.document?.fullscreenElement),
+    exportItems: PLATFORM_ORDER.map((store) => ({
+      label: `${PLATFORMS[store].label} ebook (EPUB)…`,
+      run: () => exportEbook(store, deskOfferFile),
+    })),
+    fontItems: [
+      ...Object.entries(FONT_ROLE_NAMES).map(([role, name]) => ({ label: `${name}…`, run: () => openFontChooser(role) })),
+      '-',
+      { label: 'Add Your Own Font…', run: () => openAddFont() },
+      { label: 'More Fonts from Google…', run: () => openGoogleFonts() },
+    ],
+  };
+}
+
+// The palette's entries: the book's elements and every command.
+function paletteSource() {
+  return {
+    book: state.book,
+    typeLabel: (type) => TYPES[type]?.label || type,
+    selectElement: (i) => {
+      selectElement(i);
+      setTimeout(focusEditor, 0);
     },
-    { id: 'design', label: 'Design', run: () => openGallery() },
-    {
-      id: 'fonts',
-      label: 'Fonts',
-      items: [
-        ...Object.entries(FONT_ROLE_NAMES).map(([role, name]) => ({ label: `${name}…`, run: () => openFontChooser(role) })),
-        { label: 'Add Your Own Font…', run: () => openAddFont() },
-        { label: 'More Fonts from Google…', run: () => openGoogleFonts() },
-      ],
+    model: menuModelOf(menuContext()),
+    keyText,
+    searchText: (query) => {
+      const els = state.book?.elements || [];
+      const words = query.toLowerCase();
+      const at = els.findIndex((el) => el && String(el.html || '').replace(/<[^>]*>/g, ' ').toLowerCase().includes(words));
+      if (at < 0) toast(`Nothing in the book’s text matches “${query}”.`);
+      else selectElement(at);
     },
-    { id: 'header', label: 'Header & Footer', run: () => openHeaderFooter() },
-    {
-      id: 'export',
-      label: 'Export',
-      items: [
-        ...PLATFORM_ORDER.map((store) => ({
-          label: `${PLATFORMS[store].label} ebook (EPUB)…`,
-          run: () => exportEbook(store, deskOfferFile),
-        })),
-        { label: 'Print PDF…', run: () => exportPrintPDF() },
-      ],
-    },
-  ];
+  };
 }
 
 /** Installs every seam with its real implementation. Call once, before anything starts. */
@@ -165,6 +263,9 @@ export function assemble() {
   installDevicePreview();
   installPrintPreview();
 
-  // The bar's way to the screens and files, until the menus exist.
-  setBarTools(barTools());
+  // The menus: one model for the bar, the shortcuts and the palette.
+  setMenuActions(MENU_ACTIONS);
+  setMenuSource(() => menuModelOf(menuContext()));
+  setDispatch({ desktop: inShell(), palette: MENU_ACTIONS.palette, shortcuts: MENU_ACTIONS.shortcuts });
+  setEmptyActions({ newBook: MENU_ACTIONS.newBook, library: MENU_ACTIONS.library });
 }

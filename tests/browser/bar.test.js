@@ -1,7 +1,7 @@
-// Every screen the writing screen's bar reaches opens in the page as the
-// author would open it: the library, the History, the design gallery and
-// its panel, the font list, adding fonts, Header & Footer, and the export
-// menu with every store.
+// Every screen the writing screen's menu bar reaches opens in the page as
+// the author would open it: the library, the History, the design gallery
+// and its panel, the font list, adding fonts, Header & Footer, and the
+// export menu with every store.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -27,20 +27,23 @@ async function shot(name) {
   writeFileSync(`${dir}/${name}.png`, await page.screenshot());
 }
 
-async function fromMenu(tool, label) {
-  await page.click(`[data-bar-tool="${tool}"]`);
-  await page.click(`.popup-menu button:text-is("${label}")`);
+// A title of the menu bar, then an entry in each menu that opens in turn.
+async function fromMenu(title, ...labels) {
+  await page.click(`.mb-title[data-menu="${title}"]`);
+  for (const label of labels) {
+    await page.locator('.mb-menu').last().locator(`.mb-item:has(.mb-label:text-is("${label}"))`).click();
+  }
 }
 
 // Each row: how the author gets there, what then shows, and its name for a screenshot.
 const SCREENS = [
-  ['library', () => page.click('[data-bar-tool="library"]'), '#library .lib-tile'],
-  ['history', () => fromMenu('file', 'Revert to Saved / Version History…'), '#history-sheet .hv-tabs'],
-  ['gallery', () => page.click('[data-bar-tool="design"]'), '.design-gallery [data-use="longitude"]'],
-  ['fonts', () => fromMenu('fonts', 'Headings…'), '.font-box .font-list'],
-  ['add-font', () => fromMenu('fonts', 'Add Your Own Font…'), '.font-box .font-choose-files'],
-  ['google-fonts', () => fromMenu('fonts', 'More Fonts from Google…'), '.font-box .gf-search'],
-  ['header-footer', () => page.click('[data-bar-tool="header"]'), '#header-footer-sheet .hf-card'],
+  ['library', () => fromMenu('File', 'Library…'), '#library .lib-tile'],
+  ['history', () => fromMenu('File', 'Revert to Saved / Version History…'), '#history-sheet .hv-tabs'],
+  ['gallery', () => fromMenu('View', 'Styles'), '.design-gallery [data-use="longitude"]'],
+  ['fonts', () => fromMenu('View', 'Fonts', 'Headings…'), '.font-box .font-list'],
+  ['add-font', () => fromMenu('View', 'Fonts', 'Add Your Own Font…'), '.font-box .font-choose-files'],
+  ['google-fonts', () => fromMenu('View', 'Fonts', 'More Fonts from Google…'), '.font-box .gf-search'],
+  ['header-footer', () => fromMenu('Publish', 'Header & Footer…'), '#header-footer-sheet .hf-card'],
 ];
 
 for (const [name, open, shows] of SCREENS) {
@@ -54,7 +57,7 @@ for (const [name, open, shows] of SCREENS) {
 }
 
 test('the gallery’s Configure opens the configuration panel', async () => {
-  await page.click('[data-bar-tool="design"]');
+  await fromMenu('View', 'Styles');
   await page.click('.design-gallery [data-act="configure"]');
   await page.waitForSelector('.design-sheet .dp-features, .design-sheet [data-feature]');
   await shot('panel');
@@ -63,14 +66,16 @@ test('the gallery’s Configure opens the configuration panel', async () => {
 });
 
 test('the export menu offers every store’s EPUB and the print PDF', async () => {
-  await page.click('[data-bar-tool="export"]');
-  const items = await page.$$eval('.popup-menu button', (els) => els.map((e) => e.textContent));
+  await fromMenu('Publish', 'Export');
+  const items = await page.locator('.mb-menu').last().locator('.mb-item .mb-label').allTextContents();
   assert.deepEqual(items, [
     'Kindle ebook (EPUB)…', 'Apple Books ebook (EPUB)…', 'Nook ebook (EPUB)…', 'Kobo ebook (EPUB)…', 'Google Play ebook (EPUB)…',
     'tolino ebook (EPUB)…', 'Ream ebook (EPUB)…', 'Direct ebook (EPUB)…', 'Generic ebook (EPUB)…', 'Print PDF…',
   ]);
+  // Escape closes one level at a time: the submenu, then Publish.
   await page.keyboard.press('Escape');
-  assert.equal(await page.$('.popup-menu'), null);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$('.mb-menu'), null);
   // The Google list asks the font servers for its previews; this machine has no network.
   assert.deepEqual(session.errors.filter((e) => !e.includes('net::ERR_NAME_NOT_RESOLVED')), []);
 });

@@ -30,7 +30,8 @@ before(async () => {
     }
     await loadIndex();
   });
-  await page.click('[data-bar-tool="library"]');
+  await page.click('.mb-title[data-menu="File"]');
+  await page.locator('.mb-menu .mb-item:has(.mb-label:text-is("Library…"))').click();
   await page.waitForSelector('#library .lib-tile');
 });
 
@@ -109,7 +110,8 @@ test('a new book from the library comes back as a tile with its words', async ()
   assert.equal(words - before, 7);
   // Saving stores the book and refreshes its entry.
   await page.waitForFunction(() => document.getElementById('save-state')?.dataset.state === 'saved', null, { timeout: 10000 });
-  await page.click('[data-bar-tool="library"]');
+  await page.click('.mb-title[data-menu="File"]');
+  await page.locator('.mb-menu .mb-item:has(.mb-label:text-is("Library…"))').click();
   await page.selectOption('#library .lib-sort', 'recent');
   await page.waitForFunction((n) => document.querySelector('#library .lib-open .lib-meta')?.textContent.includes(`${n} words`), words, { timeout: 10000 });
   const first = await page.$eval('#library .lib-open', (el) => el.textContent.replace(/\s+/g, ' '));

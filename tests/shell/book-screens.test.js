@@ -40,14 +40,23 @@ async function waitForFile(path, ms = 60000) {
   }
 }
 
-async function chooseFromMenu(tool, label) {
-  await s.click(`[data-bar-tool="${tool}"]`);
-  await s.waitFor("!!document.querySelector('.popup-menu')");
+// Clicks an entry in the menu that opened last (a menu bar title opens the first).
+const CLICK_ENTRY = `const menus = document.querySelectorAll('.mb-menu');
+  const b = [...(menus[menus.length - 1]?.querySelectorAll('.mb-item') || [])].find((x) => x.querySelector('.mb-label').textContent === arguments[0]);
+  if (b) b.click();
+  return Boolean(b);`;
+
+async function chooseFromMenu(path, label) {
+  const [title, ...subs] = path;
+  await s.click(`.mb-title[data-menu="${title}"]`);
+  await s.waitFor("!!document.querySelector('.mb-menu')");
+  for (const sub of subs) {
+    assert.ok(await s.run(CLICK_ENTRY, sub), `the ${title} menu offers “${sub}”`);
+    await s.waitFor(`document.querySelectorAll('.mb-menu').length === ${subs.indexOf(sub) + 2}`);
+  }
   const before = visibleWindows(machine);
-  const found = await s.run(`const b = [...document.querySelectorAll('.popup-menu button')].find((x) => x.textContent === arguments[0]);
-    if (b) b.click();
-    return Boolean(b);`, label);
-  assert.ok(found, `the ${tool} menu offers “${label}”`);
+  const found = await s.run(CLICK_ENTRY, label);
+  assert.ok(found, `the ${path.join(' › ')} menu offers “${label}”`);
   return before;
 }
 
@@ -58,8 +67,8 @@ const HEADING_FONT = `const pv = await import('./ebook/preview.js');
 test('a first start shows the sample book, titled in the window', async () => {
   await s.waitFor("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'", 20000);
   assert.equal(await s.title(), 'The Lighthouse Recipe — Tessary');
-  const tools = await s.run("return [...document.querySelectorAll('[data-bar-tool]')].map((b) => b.textContent)");
-  assert.deepEqual(tools, ['Library', 'File', 'Design', 'Fonts', 'Header & Footer', 'Export']);
+  const menus = await s.run("return [...document.querySelectorAll('.mb-title:not([hidden])')].map((b) => b.textContent)");
+  assert.deepEqual(menus, ['Tessary', 'File', 'Edit', 'Import', 'Chapter', 'Text', 'Preview', 'Publish', 'View', 'Window', 'Help']);
 });
 
 test('choosing another design in the gallery changes the preview’s heading font', async () => {
@@ -69,7 +78,7 @@ test('choosing another design in the gallery changes the preview’s heading fon
     if (!before) await sleep(200);
   }
   assert.match(before, /EB Garamond/);
-  await s.click('[data-bar-tool="design"]');
+  await chooseFromMenu(['View'], 'Styles');
   await s.waitFor("!!document.querySelector('.design-gallery [data-use=\"longitude\"]')");
   await s.click('.design-gallery [data-use="longitude"]');
   let after = before;
@@ -83,7 +92,7 @@ test('choosing another design in the gallery changes the preview’s heading fon
 
 test('Export writes a Generic EPUB through the save dialog, and EPUBCheck accepts it', async () => {
   const path = join(machine.home, 'Documents', 'Lighthouse-Generic.epub');
-  const before = await chooseFromMenu('export', 'Generic ebook (EPUB)…');
+  const before = await chooseFromMenu(['Publish', 'Export'], 'Generic ebook (EPUB)…');
   // The dialog opens once the book is built: the first build in a page loads
   // the writer, fonts and pictures, slow on a loaded machine.
   await answerSaveDialog(machine, before, path, 90000);
@@ -94,7 +103,7 @@ test('Export writes a Generic EPUB through the save dialog, and EPUBCheck accept
 
 test('Export writes the print PDF through the save dialog, and qpdf finds it sound', async () => {
   const path = join(machine.home, 'Documents', 'Lighthouse-Print.pdf');
-  const before = await chooseFromMenu('export', 'Print PDF…');
+  const before = await chooseFromMenu(['Publish', 'Export'], 'Print PDF…');
   await answerSaveDialog(machine, before, path, 60000);
   const bytes = await waitForFile(path);
   assert.equal(bytes.subarray(0, 5).toString(), '%PDF-');

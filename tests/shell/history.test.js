@@ -61,9 +61,9 @@ test('History shows this computer’s copy after a newer file was adopted, and r
     await s.waitFor("document.getElementById('book-title')?.textContent === 'Changed on Another Computer'");
 
     // File › Revert to Saved / Version History…
-    await s.click('[data-bar-tool="file"]');
-    await s.waitFor("!!document.querySelector('.popup-menu')");
-    await s.run("[...document.querySelectorAll('.popup-menu button')].find((b) => b.textContent === 'Revert to Saved / Version History…').click();");
+    await s.click('.mb-title[data-menu="File"]');
+    await s.waitFor("!!document.querySelector('.mb-menu')");
+    await s.run("[...document.querySelectorAll('.mb-menu .mb-item')].find((b) => b.querySelector('.mb-label').textContent === 'Revert to Saved / Version History…').click();");
     await s.waitFor("!!document.querySelector('#history-sheet .hv-row')", 15000);
     const rows = await s.run("return [...document.querySelectorAll('#history-sheet .hv-row')].map((r) => r.querySelector('.hv-facts').textContent)");
     const mine = rows.findIndex((r) => r.startsWith('Mine ·') && r.endsWith('This computer’s copy, before the newer file was opened'));

@@ -76,14 +76,15 @@ test('File › Import… brings a Word file in as a new book with its check; a f
   const s = await machine.session([docx]);
   try {
     // Start-up on a shared, loaded machine can take a while.
-    await s.waitFor("!!document.querySelector('[data-bar-tool=\"file\"]')", 30000);
+    await s.waitFor("!!document.querySelector('.mb-title[data-menu=\"Import\"]')", 30000);
     await sleep(1000);
     assert.equal(await s.run("return !!document.querySelector('.import-review');"), false);
 
-    await s.click('[data-bar-tool="file"]');
-    await s.waitFor("[...document.querySelectorAll('.popup-menu [data-item]')].some((b) => b.textContent === 'Import…')");
+    await s.click('.mb-title[data-menu="Import"]');
+    const entry = "[...document.querySelectorAll('.mb-menu .mb-item')].find((b) => b.querySelector('.mb-label').textContent === 'Import Word, Vellum or Other File…')";
+    await s.waitFor(`!!${entry}`);
     const beforeWindows = visibleWindows(machine);
-    await s.run("[...document.querySelectorAll('.popup-menu [data-item]')].find((b) => b.textContent === 'Import…').click();");
+    await s.run(`${entry}.click();`);
     await answerOpenDialog(beforeWindows, docx);
 
     await s.waitFor("!!document.querySelector('.import-review')", 20000);

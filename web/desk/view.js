@@ -11,42 +11,16 @@ import { deskOpen, deskSaveNow, deskSaveAs, deskSave } from './file-commands.js'
 import { persist, saveNow, getSaveState, onSaveState } from './saving.js';
 import { isRestoring, onRestoring } from './boot.js';
 import { esc } from '../book/text.js';
-import { openPopupMenu } from '../look/popup-menu.js';
+import { renderMenubar } from './menu-bar.js';
+import { LIBRARY_WINDOW, BOOK_WINDOW, windowTitleFor } from './windows.js';
 
-// The book's screens and files reached from the bar (design, fonts, export,
-// a new book): given at start-up by the page's assembly, each { id, label,
-// run } or { id, label, items: [{ label, run }] } for a menu.
-let barTools = [];
+// The empty screen's ways to a book besides opening a file (a new book,
+// the library), given at start-up by the page's assembly.
+let emptyActions = {};
 
-/** Sets the bar's tool buttons (once, at start-up). */
-export function setBarTools(tools) {
-  barTools = tools;
-}
-
-// A tool of the bar by id, at the top or inside one of its menus.
-function findBarTool(id) {
-  for (const tool of barTools) {
-    if (tool.id === id) return tool;
-    const inner = (tool.items || []).find((item) => item.id === id);
-    if (inner) return inner;
-  }
-  return null;
-}
-
-function barToolsHTML() {
-  if (!barTools.length) return '';
-  return `<div class="bar-tools">${barTools.map((tool) =>
-    `<button type="button" data-bar-tool="${esc(tool.id)}"${tool.items ? ' aria-haspopup="menu" aria-expanded="false"' : ''}>${esc(tool.label)}</button>`).join('')}</div>`;
-}
-
-function wireBarTools(root) {
-  root.querySelectorAll('[data-bar-tool]').forEach((button) => {
-    const tool = findBarTool(button.dataset.barTool);
-    button.addEventListener('click', () => {
-      if (tool.items) openPopupMenu(button, tool.items);
-      else tool.run();
-    });
-  });
+/** Sets the empty screen's "New Book" and "Library" buttons (once, at start-up). */
+export function setEmptyActions(actions) {
+  emptyActions = actions;
 }
 
 /** The title-bar status of the open book: { text, tip }. */
@@ -69,18 +43,27 @@ export function saveStatus(book = state.book, { state: now } = getSaveState()) {
 
 let shownTitle = null;
 
-/** The window's title: the open book's title, then the program's name. */
+/** The page's title: the open book's title, then the program's name. */
 export function windowTitle(book = state.book) {
   return book ? `${String(book.title || '').trim() || 'Untitled'} — Tessary` : 'Tessary';
+}
+
+// The native window's title: the book and its edition in a book window,
+// "Tessary Library" in the library window.
+function nativeTitle(book = state.book) {
+  if (BOOK_WINDOW && book) return windowTitleFor(book);
+  if (LIBRARY_WINDOW && !book) return 'Tessary Library';
+  return windowTitle(book);
 }
 
 // The page's title and the native window's follow the open book (a rename too).
 function showWindowTitle() {
   const title = windowTitle();
-  if (title === shownTitle) return;
-  shownTitle = title;
+  const native = nativeTitle();
+  if (`${title}\n${native}` === shownTitle) return;
+  shownTitle = `${title}\n${native}`;
   document.title = title;
-  if (inShell()) invoke('fl_window_title', { title }).catch(() => {});
+  if (inShell()) invoke('fl_window_title', { title: native }).catch(() => {});
 }
 
 /** Shows the save state in the title bar and the banner (without redrawing the rest). */
@@ -118,15 +101,14 @@ export function renderScreen(root = document.getElementById('app')) {
       <h1>Tessary</h1>
       <p>Open a book to start.</p>
       <button type="button" class="primary" data-act="open">Open a Book…</button>
-      ${findBarTool('new') ? '<button type="button" data-bar-tool="new">New Book</button>' : ''}
-      ${findBarTool('library') ? '<button type="button" data-bar-tool="library">Library</button>' : ''}
+      ${emptyActions.newBook ? '<button type="button" data-empty="newBook">New Book</button>' : ''}
+      ${emptyActions.library ? '<button type="button" data-empty="library">Library</button>' : ''}
     </main>`;
   } else {
     root.innerHTML = `<header class="bar">
-        <div class="bar-title"><span class="app-name">Tessary</span>
+        <div class="bar-title"><div id="menubar-host" class="menubar-host"></div>
           <span id="save-state" class="save-state" role="status"></span></div>
         <div class="bar-actions">
-          ${barToolsHTML()}
           <button type="button" data-act="open">Open…</button>
           <button type="button" data-act="rename">Rename…</button>
           <button type="button" data-act="save-as">Save As…</button>
@@ -143,7 +125,10 @@ export function renderScreen(root = document.getElementById('app')) {
   root.querySelectorAll('[data-act]').forEach((button) => {
     button.addEventListener('click', () => ACTIONS[button.dataset.act]());
   });
-  wireBarTools(root);
+  root.querySelectorAll('[data-empty]').forEach((button) => {
+    button.addEventListener('click', () => emptyActions[button.dataset.empty]());
+  });
+  renderMenubar(root.querySelector('#menubar-host'));
   if (book) mountWriting(root.querySelector('#writing'));
   renderSaveState(root);
 }
