@@ -148,6 +148,11 @@ export async function startMachine() {
         const el = await request('POST', `/session/${id}/element`, { using: 'css selector', value: selector });
         return request('POST', `/session/${id}/element/${el[ELEMENT]}/value`, { text });
       },
+      /** Sends keys to whatever has the focus in the page. */
+      typeActive: async (text) => {
+        const el = await request('GET', `/session/${id}/element/active`);
+        return request('POST', `/session/${id}/element/${el[ELEMENT]}/value`, { text });
+      },
       screenshot: () => request('GET', `/session/${id}/screenshot`).then((b64) => Buffer.from(b64, 'base64')),
       /** Waits until the page's `condition` (an expression) is truthy. */
       waitFor: async (condition, ms = 10000) => {

@@ -110,7 +110,7 @@ function itemsOf(name) {
 /** Opens the menu of a title below it. */
 export function mbOpenMenu(name, { focusItem = true, last = false, from = null } = {}) {
   const doc = bar.root?.ownerDocument || globalThis.document;
-  if (!bar.title && !bar.open.length) bar.before = doc.activeElement;
+  if (!bar.before) bar.before = doc.activeElement;
   closeDrops();
   const anchor = titleButton(from || name) || titleButton(bar.narrow ? 'Menu' : 'Tessary');
   const box = anchor ? anchor.getBoundingClientRect() : { left: 0, bottom: 0 };
