@@ -88,3 +88,17 @@ test('a typed margin below its limit is clamped and a bleed out of range is refu
   await page.keyboard.press('Escape');
   await page.waitForSelector('#print-settings-sheet', { state: 'detached' });
 });
+
+test('the Large Print Check counts the pages, and applying it makes the rows pass', async () => {
+  await page.evaluate(async () => (await import('/print/large-print.js')).openLargePrint());
+  await page.waitForFunction(() => [...document.querySelectorAll('.lp-rows b')].some((b) => /^\d+ pages$/.test(b.textContent)), null, { timeout: 60000 });
+  assert.equal(await page.$$eval('.lp-rows li', (li) => li.length), 10);
+  await page.screenshot({ path: join(OUT, 'large-print-before.png') });
+  await page.click('[data-lp=apply]');
+  await page.waitForFunction(() => document.body.textContent.includes('Large print settings applied to this book.'));
+  const kinds = await page.$$eval('.lp-rows li', (li) => li.slice(0, 6).map((l) => l.className));
+  assert.deepEqual(kinds, ['lp-ok', 'lp-ok', 'lp-ok', 'lp-ok', 'lp-ok', 'lp-ok']);
+  assert.equal(await page.evaluate(async () => (await import('/book/seams.js')).currentBook().print.trim), 'lp-6x9');
+  await page.screenshot({ path: join(OUT, 'large-print-after.png') });
+  await page.keyboard.press('Escape');
+});
