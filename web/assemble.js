@@ -18,7 +18,8 @@ import { deskOpen, deskSaveAs, deskSaveNow } from './desk/file-commands.js';
 import { inShell, invoke, versionText } from './desk/shell.js';
 import { state } from './state.js';
 import { selectElement } from './book/seams.js';
-import { TYPES, isTextType } from './book/types.js';
+import { TYPES, addGroups, isTextType } from './book/types.js';
+import { applySmartQuotes } from './editor/quotes.js';
 import { toast } from './look/toast.js';
 import { infoBox } from './look/dialogs.js';
 import { editUndo } from './editor/undo.js';
@@ -27,7 +28,7 @@ import { addElements, createPart, createVolume, move, removeChosen } from './edi
 
 import {
   BOOK_WINDOW, announce, busSend, deskWindowList, markWindow, onBus, openBookWindow, openPathElsewhere, openSetupWindow,
-  opensElsewhere, unmarkWindow, windowTitleFor,
+  opensElsewhere, shownElsewhere, unmarkWindow, windowTitleFor,
 } from './desk/windows.js';
 import { openHistory } from './desk/history-dialog.js';
 import { openGenerate } from './ebook/generate-dialog.js';
@@ -48,7 +49,7 @@ import { openGallery, setGalleryConfigure } from './design/gallery.js';
 import { openPanel } from './design/panel.js';
 import { SCREEN_SEAMS } from './editor/screen.js';
 import { setEditorHooks } from './editor/hooks.js';
-import { typedChar } from './editor/caps.js';
+import { changeCase, typedChar } from './editor/caps.js';
 import { installDevicePreview } from './ebook/preview-install.js';
 import { exportEbook } from './ebook/export-file.js';
 import { installPrintPreview } from './print/preview-install.js';
@@ -136,6 +137,9 @@ const MENU_ACTIONS = {
   delete: () => (globalThis.document.activeElement?.closest?.('#side') ? removeChosen() : editCommand('delete')),
   import: () => openImport(),
   addChapter: () => addElements(['chapter']),
+  addElement: (type) => addElements([type]),
+  changeCase: (id) => changeCase(id),
+  smartQuotes: () => applySmartQuotes(),
   moveUp: () => move(-1),
   moveDown: () => move(1),
   createPart: () => createPart(),
@@ -181,6 +185,7 @@ function menuContext() {
     desktop: inShell(),
     hasFile: Boolean(book && deskPaths[book.id]),
     windows: deskWindowList(),
+    addGroups: addGroups(book).map((g) => ({ ...g, labels: Object.fromEntries(g.types.map((t) => [t, TYPES[t]?.label || t])) })),
     fullScreen: Boolean(globalThis.document?.fullscreenElement),
     exportItems: PLATFORM_ORDER.map((store) => ({
       label: `${PLATFORMS[store].label} ebook (EPUB)…`,
@@ -239,6 +244,7 @@ export function assemble() {
     announcePaths: () => busSend('paths'),
     openPathInWindow: (path, bytes) => openPathElsewhere(path, bytes, unpackBook),
     openBookInWindow: (id) => opensElsewhere() && openBookWindow(id, null, { title: windowTitleFor(entryOf(id)) }),
+    shownElsewhere,
     startNewBook: ({ lang }) => startNewBook(lang ? { language: lang } : {}),
   });
   setIndexAnnouncer(() => busSend('index'));

@@ -9,6 +9,7 @@ import { startStore, loadStoredBook, metaGet, metaPut } from '../book/store.js';
 import { keepVersionOf, startVersionTimer, moveOldVersions } from '../book/versions.js';
 import { hook } from './hooks.js';
 import { persist, startSaving, storeRecord, showBook, restoreOpenBook } from './saving.js';
+import { cancelPendingSave } from './working-copy.js';
 import { loadDeskPaths, checkOnFocus } from './files.js';
 import { deskTakeOpened, deskSave, deskOpenPath } from './file-commands.js';
 import {
@@ -126,7 +127,12 @@ async function startUp() {
       closeThisWindow();
     });
     globalThis.addEventListener?.('focus', () => checkOnFocus());
-    setWindowCloser((skipSave) => closeThisWindow(skipSave));
+    // Told to go without saving (the book was removed or replaced elsewhere):
+    // nothing pending may write over the other window's copy.
+    setWindowCloser((skipSave) => {
+      if (skipSave) cancelPendingSave();
+      return closeThisWindow(skipSave);
+    });
     startWindows();
   }
   if (LIBRARY_WINDOW) return bootLibraryWindow();

@@ -25,6 +25,12 @@ const DEFAULTS = {
    * bytes are not a book.
    */
   openPathInWindow: (path, bytes) => false, // eslint-disable-line no-unused-vars
+  /**
+   * another window shows this book: with `replacing` (a file replaces the
+   * library's copy) that window is told to stop and close, and false goes
+   * on here; otherwise its window comes forward and true shows nothing here.
+   */
+  shownElsewhere: (record, replacing) => false, // eslint-disable-line no-unused-vars
   /** start a new book in this (new, empty) book window: `{ pid, lang }`. */
   startNewBook: (setup) => {}, // eslint-disable-line no-unused-vars
   /** show a library book in its own window; true when handled, false shows it here. */

@@ -110,7 +110,16 @@ export function menuModelOf(cx = {}) {
     sub('Speech', [later('Start Reading Aloud', { key: 'r', alt: true }), later('Pause Reading'), later('Stop Reading'), '-', later('Better Voices…')]),
     subLater('Spelling and Grammar'),
     subLater('Substitutions'),
-    subLater('Transformations'),
+    has('changeCase')
+      ? sub('Transformations', [
+        cmd('Make Upper Case', 'changeCase', { run: () => actions.changeCase('upper') }),
+        cmd('Make Lower Case', 'changeCase', { run: () => actions.changeCase('lower') }),
+        cmd('Capitalize', 'changeCase', { run: () => actions.changeCase('capitalize') }),
+        '-',
+        cmd('Apply Smart Quotes', 'smartQuotes'),
+        later('Fix Quotation Marks in Whole Book…'),
+      ])
+      : subLater('Transformations'),
     later('Insert Emoji…'),
     subLater('Special Characters'),
     subLater('Accented Letters'),
@@ -132,7 +141,13 @@ export function menuModelOf(cx = {}) {
 
   const chapter = [
     cmd('Add Chapter', 'addChapter', desktop ? { key: 'n', shift: true } : { key: 'n', alt: true }),
-    subLater('Add Element'),
+    (cx.addGroups || []).length && has('addElement')
+      ? sub('Add Element', cx.addGroups.flatMap((g, i) => [
+        ...(i ? ['-'] : []),
+        { label: g.name, heading: true },
+        ...g.types.map((t) => ({ label: g.labels[t] || t, run: () => actions.addElement(t) })),
+      ]))
+      : subLater('Add Element'),
     subLater('Add Sneak Peek'),
     later('Add Multiple Elements…'),
     '-',

@@ -198,3 +198,13 @@ test('native menu: accelerators, separators, roles and the no-book greying', () 
   assert.deepEqual(menus[1].items[1].items.map((i) => i.label), ['None']);
   assert.equal(byId.get('m1').label, 'Open…');
 });
+
+test('Chapter › Add Element lists the groups under their headings and adds the type chosen', () => {
+  setMenuActions({ addElement: (t) => ran.push(`add:${t}`) });
+  const m = model({ addGroups: [{ name: 'Body', types: ['chapter', 'part'], labels: { chapter: 'Chapter', part: 'Part' } }, { name: 'Back matter', types: ['about'], labels: { about: 'About the Author' } }] });
+  const add = m.find(([n]) => n === 'Chapter')[1].find((i) => i.label === 'Add Element');
+  const items = add.sub();
+  assert.deepEqual(items.map((i) => (i === '-' ? '-' : `${i.heading ? '#' : ''}${i.label}`)), ['#Body', 'Chapter', 'Part', '-', '#Back matter', 'About the Author']);
+  items[5].run();
+  assert.deepEqual(ran, ['add:about']);
+});

@@ -116,6 +116,7 @@ export function showBook(record, options = {}) {
 
 async function showBookNow(record, { selected, store } = {}) {
   if (!record) return;
+  if (await hook('shownElsewhere', record, Boolean(store))) return true;
   const old = state.book;
   if (old && old !== record && old.id !== record.id) {
     if (hasUnsavedChanges()) await saveNow();

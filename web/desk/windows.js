@@ -181,6 +181,27 @@ export async function openPathElsewhere(path, bytes, unpack) {
   return openSetupWindow({ path });
 }
 
+/**
+ * A book about to be shown here that another window shows already: a
+ * replacing copy tells that window to stop saving and close (the bus
+ * "replacing"); otherwise that window comes forward instead. True when
+ * nothing should be shown here.
+ */
+export async function shownElsewhere(record, replacing) {
+  const label = record && record.id ? windowOfBook(record.id) : null;
+  if (!label || label === WIN_LABEL) return false;
+  if (replacing) {
+    busSend('replacing', { id: record.id });
+    winRegistry.delete(label);
+    return false;
+  }
+  try {
+    return Boolean(await invoke('fl_focus_window', { label }));
+  } catch {
+    return true;
+  }
+}
+
 /** Whether an "open" here should go to a new window: the library window, or a book window that already shows a book. */
 export function opensElsewhere() {
   return LIBRARY_WINDOW || (BOOK_WINDOW && Boolean(state.book));

@@ -3,7 +3,9 @@
 import '../testing/dom.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { BUS_KEY, busSend, keyFor, onWindowsChange, receive, resetWindowsForTests, windowTitleFor, winRegistry } from './windows.js';
+import {
+  BUS_KEY, busSend, keyFor, onWindowsChange, receive, resetWindowsForTests, shownElsewhere, windowTitleFor, winRegistry,
+} from './windows.js';
 
 test('a window key keeps letters, digits, "_" and "-" of the id, at most 60', () => {
   for (const [id, key] of [
@@ -45,4 +47,18 @@ test('a message sent carries the sender and a random number, so equal messages s
   assert.equal(seen[0][1].t, 'paths');
   assert.equal(seen[0][1].from, 'main');
   assert.notEqual(seen[0][1].n, seen[1][1].n);
+});
+
+test('a file replacing a book another window shows tells that window to go; an ordinary open brings it forward instead', async () => {
+  resetWindowsForTests();
+  receive(JSON.stringify({ t: 'here', from: 'book-bx', id: 'bx', title: 'X — Ebook edition', n: 1 }));
+  localStorage.removeItem(BUS_KEY);
+  assert.equal(await shownElsewhere({ id: 'other' }, true), false, 'no other window: shown here');
+  assert.equal(localStorage.getItem(BUS_KEY), null);
+  assert.equal(await shownElsewhere({ id: 'bx' }, false), true, 'shown there: nothing here (a failed focus counts as there)');
+  assert.equal(localStorage.getItem(BUS_KEY), null);
+  assert.equal(await shownElsewhere({ id: 'bx' }, true), false, 'replacing: shown here');
+  const sent = JSON.parse(localStorage.getItem(BUS_KEY));
+  assert.deepEqual([sent.t, sent.id], ['replacing', 'bx']);
+  assert.equal(winRegistry.has('book-bx'), false);
 });
