@@ -435,6 +435,10 @@ describe('leaving and starting again', () => {
     doc.visibilityState = 'hidden';
     doc.dispatchEvent(new Event('visibilitychange'));
     assert.equal(readQuickCopy().title, 'While Loading', 'seen, then hidden: saved at once');
+    // The file write that follows happens in this test's folder.
+    await settle();
+    await advance(3000);
+    await settle();
   });
 
   test('hiding the page saves at once, quick copy first', async () => {
