@@ -164,7 +164,7 @@ export function openCoverTemplate() {
     const inUnit = (v) => (unit === 'mm' ? Math.round(v * 254) / 10 : v);
     const c2 = B.custom;
     root.innerHTML = `
-      <form class="ct-form" onsubmit="return false">
+      <form class="ct-form">
         <label>Printer<select data-f="printer">${Object.entries(COVER_PRINTERS).map(([v, l]) => opt(v, l, c.printer)).join('')}</select></label>
         <label>Binding<select data-f="binding"${c.printer === 'ingram' ? ' disabled' : ''}>${opt('paperback', 'Paperback', g.bind)}${opt('hardcover', 'Hardcover', g.bind)}</select></label>
         <label>Interior and paper<select data-f="paper">${coverPapers(c.printer, g.bind).map((p) => opt(p.id, p.label, g.paper.id)).join('')}</select></label>

@@ -201,10 +201,13 @@ export function coverWarnings(g, bookTrim, bookTrimText = '') {
 
 const PAPER_WORD = { white: 'white', cream: 'cream', creme: 'cream', groundwood: 'groundwood', color: 'color', premium: 'premium-color', color70: '' };
 
-/** The template's file name: "{slug} {binding} cover template {trim} {pages}p {paper}.{ext}". */
-export function coverFileName(title, g, ext = 'png') {
+/**
+ * A cover file's name: "{slug} {binding} cover template {trim} {pages}p
+ * {paper}.{ext}", or "… cover …" for the finished cover.
+ */
+export function coverFileName(title, g, ext = 'png', what = 'cover template') {
   const trim = `${g.t.w}×${g.t.h}`;
-  const parts = [slug(String(title || '').trim() || 'Untitled'), g.hard ? 'hardcover' : 'paperback', 'cover template', trim, `${g.pages}p`, PAPER_WORD[g.paper.id] ?? ''];
+  const parts = [slug(String(title || '').trim() || 'Untitled'), g.hard ? 'hardcover' : 'paperback', what, trim, `${g.pages}p`, PAPER_WORD[g.paper.id] ?? ''];
   return `${parts.filter(Boolean).join(' ')}.${ext}`;
 }
 

@@ -1,0 +1,120 @@
+// The Full Cover dialog in the real page: a short book's plain spine and
+// its note, the text box dragged into the barcode area, a series layout
+// kept in the page store (not local settings) and taken by another book,
+// and both exports read back at the cover's size. Screenshots and the
+// exported cover stay in the temporary folder to be looked at.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { openWritingScreen } from '../browser/harness.js';
+
+const OUT = process.env.TEST_OUT || mkdtempSync(join(tmpdir(), 'tessary-full-cover-'));
+
+let session;
+let page;
+before(async () => {
+  session = await openWritingScreen();
+  page = session.page;
+});
+after(async () => {
+  await session?.close();
+});
+
+async function showCoverBook(id, pages, extra = {}) {
+  await page.evaluate(async ({ id, pages, extra }) => {
+    const { showBook } = await import('/desk/saving.js');
+    const c = document.createElement('canvas');
+    c.width = 600;
+    c.height = 900;
+    const g = c.getContext('2d');
+    const grad = g.createLinearGradient(0, 0, 600, 900);
+    grad.addColorStop(0, '#0b3d5c');
+    grad.addColorStop(1, '#e0a040');
+    g.fillStyle = grad;
+    g.fillRect(0, 0, 600, 900);
+    const blurb = 'The harbour town wakes to find the lighthouse dark. **Nobody** remembers the keeper leaving, and the ferry will not sail. '.repeat(3);
+    await showBook({
+      id, title: 'Harbour Lights', author: 'Ann Lee', language: 'en', seriesName: 'Tides', seriesNumber: '2', cover: c.toDataURL('image/jpeg', 0.9),
+      listing: { description: `<p>${blurb}</p><p>A story of salt and second chances.</p>` },
+      elements: [{ id: `${id}t`, type: 'title', title: '', html: '' }, { id: `${id}c`, type: 'chapter', title: 'One', html: '<p>Text.</p>' }],
+      print: { trim: '6x9' }, printPageCount: pages, ...extra,
+    }, { selected: 1 });
+  }, { id, pages, extra });
+}
+
+const notes = () => page.$$eval('.fc-notes li', (li) => li.map((l) => l.textContent));
+async function openFull() {
+  await page.evaluate(async () => (await import('/print/cover-full-dialog.js')).openFullCover());
+  await page.waitForFunction(() => Number(document.querySelector('#full-cover-sheet')?.dataset.drawn) > 0, null, { timeout: 30000 });
+}
+
+test('a 60-page book gets a plain spine with the note; the blurb comes from the listing', async () => {
+  await showCoverBook('fc-short', 60);
+  await openFull();
+  const said = await notes();
+  assert.ok(said.includes('KDP prints spine text only on books with 79 pages or more, so the spine is left plain.'), said.join('\n'));
+  assert.match(await page.inputValue('[data-k=blurb]'), /^The harbour town wakes/);
+  await page.keyboard.press('Escape');
+});
+
+test('dragging the text box into the barcode area notes it, and the drag is kept', async () => {
+  await showCoverBook('fc-long', 320, { seriesNumber: '3' });
+  await openFull();
+  assert.equal((await notes()).some((n) => n.startsWith('The text box reaches')), false);
+  await page.check('[data-k=badgeOn]');
+  const box = await page.locator('.fc-box').boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2 + 120, { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction(() => [...document.querySelectorAll('.fc-notes li')].some((l) => l.textContent.startsWith('The text box reaches into the barcode area')), null, { timeout: 10000 });
+  const stored = await page.evaluate(async () => (await import('/book/seams.js')).currentBook().coverCreator.box);
+  assert.ok(stored && stored.y > 1, JSON.stringify(stored));
+  await page.screenshot({ path: join(OUT, 'full-cover.png') });
+});
+
+test('the series layout is kept in the page store, and another book of the series takes it', async () => {
+  await page.fill('[data-k=headline]', 'A Tides Novel');
+  await page.click('[data-act=keepSeries]');
+  await page.waitForFunction(() => document.body.textContent.includes('Kept this cover layout for the “Tides” series.'));
+  const kept = await page.evaluate(async () => {
+    const { metaGet } = await import('/book/store.js');
+    const stored = await metaGet('cover-series:tides', null);
+    const local = Object.keys(localStorage).filter((k) => /cover|series/i.test(k));
+    return { headline: stored?.cc?.headline, blurb: 'blurb' in (stored?.cc || {}), d: stored?.seriesBadgeD, local };
+  });
+  assert.deepEqual({ ...kept, d: typeof kept.d }, { headline: 'A Tides Novel', blurb: false, d: 'number', local: [] });
+  await page.keyboard.press('Escape');
+  await showCoverBook('fc-next', 500, { seriesNumber: '4' });
+  await openFull();
+  assert.equal(await page.inputValue('[data-k=headline]'), 'A Tides Novel');
+  const cc = await page.evaluate(async () => (await import('/book/seams.js')).currentBook().coverCreator);
+  assert.equal(cc.seriesBadgeD, kept.d, 'the thicker book takes the thinner one’s badge size');
+  assert.match(cc.blurb, /^The harbour town wakes/, 'its own blurb stays');
+});
+
+test('the cover exports as a 300 dpi PNG and a PDF page of the cover’s size', async () => {
+  const g = await page.evaluate(async () => {
+    const { fullCoverGeometry } = await import('/print/cover-full-dialog.js');
+    const x = fullCoverGeometry();
+    return { w: x.w, h: x.h };
+  });
+  const started = Date.now();
+  const [png] = await Promise.all([page.waitForEvent('download', { timeout: 60000 }), page.click('[data-act=png]')]);
+  const ms = Date.now() - started;
+  const pngPath = join(OUT, 'full-cover-export.png');
+  await png.saveAs(pngPath);
+  const bytes = readFileSync(pngPath);
+  assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [Math.round(g.w * 300), Math.round(g.h * 300)]);
+  assert.match(png.suggestedFilename(), /^Harbour-Lights paperback cover 6×9 500p cream\.png$/);
+  const [pdf] = await Promise.all([page.waitForEvent('download', { timeout: 60000 }), page.click('[data-act=pdf]')]);
+  const pdfPath = join(OUT, 'full-cover-export.pdf');
+  await pdf.saveAs(pdfPath);
+  const info = execFileSync('pdfinfo', [pdfPath], { encoding: 'utf8' });
+  const [, w, h] = info.match(/Page size:\s+([\d.]+) x ([\d.]+) pts/);
+  assert.ok(Math.abs(Number(w) - g.w * 72) < 0.01 && Math.abs(Number(h) - g.h * 72) < 0.01, `${w} × ${h}`);
+  console.log(`# full cover ${Math.round(g.w * 300)} × ${Math.round(g.h * 300)} px drawn and saved as PNG in ${ms} ms`);
+});
