@@ -76,6 +76,46 @@ test('dragging the text box into the barcode area notes it, and the drag is kept
   await page.screenshot({ path: join(OUT, 'full-cover.png') });
 });
 
+test('a colour picked from the cover becomes the back colour; the magnifier shows the cover at 300 dpi', async () => {
+  await page.click('[data-pick=bg]');
+  await page.waitForFunction(() => document.querySelector('.fc-stage')?.classList.contains('fc-picking'));
+  const stage = await page.locator('.fc-stage canvas').first().boundingBox();
+  // Near the front's far corner the picture is orange.
+  await page.mouse.move(stage.x + stage.width * 0.97, stage.y + stage.height * 0.95);
+  assert.equal(await page.isVisible('.fc-loupe'), true, 'the loupe follows the pointer');
+  await page.mouse.click(stage.x + stage.width * 0.97, stage.y + stage.height * 0.95);
+  await page.waitForFunction(() => !document.querySelector('.fc-stage')?.classList.contains('fc-picking'));
+  const bg = await page.evaluate(async () => (await import('/book/seams.js')).currentBook().coverCreator.bg);
+  const [r, g, b] = [1, 3, 5].map((i) => parseInt(bg.slice(i, i + 2), 16));
+  assert.ok(r > 150 && r > b, `an orange from the picture, not ${bg}`);
+  await page.check('[data-act=magnify]');
+  await page.mouse.move(stage.x + stage.width * 0.3, stage.y + stage.height * 0.3);
+  await page.mouse.move(stage.x + stage.width * 0.31, stage.y + stage.height * 0.31);
+  await page.waitForFunction(() => { const l = document.querySelector('.fc-loupe'); return l && !l.hidden && l.width === 240; }, null, { timeout: 30000 });
+  await page.screenshot({ path: join(OUT, 'full-cover-magnifier.png') });
+  await page.uncheck('[data-act=magnify]');
+});
+
+test('the front picture sized by percentage and moved by its handle; Fill the Front covers again', async () => {
+  const uncovered = 'The front picture doesn’t cover the whole front and its bleed: make it bigger or press Fill the Front, or those edges print white.';
+  assert.equal((await notes()).includes(uncovered), false);
+  assert.equal(await page.inputValue('[data-size=front]'), '100');
+  await page.fill('[data-size=front]', '50');
+  await page.press('[data-size=front]', 'Tab');
+  await page.waitForFunction((n) => [...document.querySelectorAll('.fc-notes li')].some((l) => l.textContent === n), uncovered);
+  const half = await page.evaluate(async () => (await import('/book/seams.js')).currentBook().coverCreator.frontPic);
+  const handle = await page.locator('[data-frame=front] .fc-move').boundingBox();
+  await page.mouse.move(handle.x + 6, handle.y + 6);
+  await page.mouse.down();
+  await page.mouse.move(handle.x + 46, handle.y + 26, { steps: 4 });
+  await page.mouse.up();
+  const moved = await page.evaluate(async () => (await import('/book/seams.js')).currentBook().coverCreator.frontPic);
+  assert.ok(moved.x > half.x && moved.y > half.y && Math.abs(moved.w - half.w) < 1e-9, `${JSON.stringify(half)} → ${JSON.stringify(moved)}`);
+  await page.click('[data-act=fillFront]');
+  await page.waitForFunction((n) => !document.querySelector('.fc-notes').textContent.includes(n), uncovered);
+  assert.equal(await page.evaluate(async () => (await import('/book/seams.js')).currentBook().coverCreator.frontPic ?? null), null);
+});
+
 test('the series layout is kept in the page store, and another book of the series takes it', async () => {
   await page.fill('[data-k=headline]', 'A Tides Novel');
   await page.click('[data-act=keepSeries]');
@@ -116,5 +156,5 @@ test('the cover exports as a 300 dpi PNG and a PDF page of the cover’s size', 
   const info = execFileSync('pdfinfo', [pdfPath], { encoding: 'utf8' });
   const [, w, h] = info.match(/Page size:\s+([\d.]+) x ([\d.]+) pts/);
   assert.ok(Math.abs(Number(w) - g.w * 72) < 0.01 && Math.abs(Number(h) - g.h * 72) < 0.01, `${w} × ${h}`);
-  console.log(`# full cover ${Math.round(g.w * 300)} × ${Math.round(g.h * 300)} px drawn and saved as PNG in ${ms} ms`);
+  console.log(`full cover ${Math.round(g.w * 300)} × ${Math.round(g.h * 300)} px drawn and saved as PNG in ${ms} ms`);
 });

@@ -17,7 +17,7 @@ import { trimOf } from './trims.js';
 import { coverFileName, coverGeometry, pngWithDpi } from './cover.js';
 import { coverPrefs, coverStartPages, coverStartTrim } from './cover-template.js';
 import { CC_BADGES, CC_BG_MODES, CC_DEFAULTS, badgeDiameter, ccLayout, ccSettings, coverCreator } from './cover-full.js';
-import { drawFullCover } from './cover-full-draw.js';
+import { drawFullCover, picturePlacement } from './cover-full-draw.js';
 
 export const COVER_FAILED = 'The cover couldn’t be made. Try again, or restart Tessary.';
 export const COVER_PDF_FAILED = 'The cover PDF couldn’t be made. Try the PNG.';
@@ -159,6 +159,15 @@ const STYLE = `
 .fc-stage canvas{max-width:100%;border:1px solid #ccc}
 .fc-box{position:absolute;border:1px dashed #3b6fd8;background:rgba(59,111,216,.06);cursor:move;box-sizing:border-box}
 .fc-box .fc-size{position:absolute;right:-6px;bottom:-6px;width:12px;height:12px;background:#3b6fd8;border-radius:2px;cursor:nwse-resize}
+.fc-loupe{position:absolute;pointer-events:none;border:2px solid #fff;box-shadow:0 2px 8px rgba(0,0,0,.4);border-radius:6px;z-index:2}
+.fc-stage.fc-picking{cursor:crosshair}
+.fc-stage.fc-picking .fc-box{pointer-events:none}
+.fc-pic{position:absolute;z-index:1;outline:1px dashed rgba(255,255,255,.8);pointer-events:none}
+.fc-pic span{position:absolute;width:12px;height:12px;background:#fff;border:2px solid #3b6fd8;border-radius:2px;pointer-events:auto}
+.fc-pic .fc-move{left:-7px;top:-7px;cursor:move}
+.fc-pic .fc-grow{right:-7px;bottom:-7px;cursor:nwse-resize}
+.ct-tabs{display:inline-flex;gap:2px}
+.ct-tabs [aria-selected=true]{font-weight:600;border-bottom:2px solid #3b6fd8}
 .fc-notes{margin:10px 0;padding:0;list-style:none}
 .fc-notes li{background:#fff6e0;border:1px solid #e8c66a;border-radius:6px;padding:5px 9px;margin:4px 0}
 .fc-actions{display:flex;gap:8px;flex-wrap:wrap;margin-top:8px}
@@ -184,7 +193,14 @@ export async function openFullCover() {
   if (!book) return null;
   const fresh = !book.coverCreator || !Object.keys(book.coverCreator).some((k) => !['blurb', 'title', 'author'].includes(k));
   coverCreator(book);
-  const { sheet, body } = openSheet('full-cover-sheet', 'Full Cover');
+  const { sheet, body, close } = openSheet('full-cover-sheet', 'Full Cover', {
+    buttons: '<span role="tablist" class="ct-tabs"><button type="button" role="tab" aria-selected="false" data-fc="template">Template</button><button type="button" role="tab" aria-selected="true">Full Cover</button></span>',
+  });
+  sheet.querySelector('[data-fc=template]').addEventListener('click', async () => {
+    const { openCoverTemplate } = await import('./cover-template.js');
+    close();
+    openCoverTemplate();
+  });
   const doc = body.ownerDocument;
   if (!doc.getElementById('fc-style')) {
     const el = doc.createElement('style');
@@ -195,7 +211,7 @@ export async function openFullCover() {
   const root = doc.createElement('div');
   root.className = 'fc-pane';
   body.append(root);
-  const ui = { guides: true, timer: 0, job: 0, dpi: 100, layout: null };
+  const ui = { guides: true, timer: 0, job: 0, dpi: 100, layout: null, picking: null, plain: null, magnify: false, big: null, bigJob: -1 };
 
   if (fresh) {
     const layout = await seriesLayout(book);
@@ -245,7 +261,9 @@ export async function openFullCover() {
     canvas.style.width = `${Math.min(width, off.width / 1.5)}px`;
     ui.dpi = dpi;
     ui.layout = ccLayout(prep.g, prep.cc, prep.at);
+    ui.prep = prep;
     placeBox();
+    placeFrames();
     root.querySelector('.fc-notes').innerHTML = notes.map((n) => `<li>${esc(n)}</li>`).join('');
     sheet.dataset.drawn = String(job);
   }
@@ -261,6 +279,36 @@ export async function openFullCover() {
     el.dataset.k = String(k);
   }
 
+  // The picture frames' handles over the preview, and the size fields: a share of the covering width.
+  function placeFrames() {
+    const canvas = root.querySelector('.fc-stage canvas');
+    const k = canvas.clientWidth / (canvas.width / ui.dpi);
+    for (const kind of ['back', 'front']) {
+      const el = root.querySelector(`[data-frame=${kind}]`);
+      const r = ui.prep ? picturePlacement(kind, ui.prep, ui.layout) : null;
+      const field = root.querySelector(`[data-size=${kind}]`);
+      if (!el) continue;
+      el.hidden = !r;
+      if (!r) continue;
+      Object.assign(el.style, { left: `${r.x * k}px`, top: `${r.y * k}px`, width: `${r.w * k}px`, height: `${r.h * k}px` });
+      el.dataset.k = String(k);
+      if (field && doc.activeElement !== field) field.value = String(Math.round((r.w / coverWidth(kind)) * 100));
+    }
+  }
+
+  // The width at which a picture just covers its panel with the bleed.
+  function coverWidth(kind) {
+    const saved = kind === 'back' ? { ...ui.prep.cc, backPic: null } : { ...ui.prep.cc, frontPic: null };
+    return picturePlacement(kind, { ...ui.prep, cc: saved }, ui.layout).w;
+  }
+
+  // A picture placement {x, y, w} from the panel's outer corner, kept at least 0.5 in wide.
+  function setPlacement(kind, r) {
+    const panel = kind === 'back' ? ui.layout.back : ui.layout.front;
+    const q = (v) => Math.round(v * 1000) / 1000;
+    set(kind === 'back' ? 'backPic' : 'frontPic', { x: q(r.x - panel.x), y: q(r.y), w: q(Math.max(0.5, r.w)) });
+  }
+
   function render() {
     const cc = ccSettings(book);
     const series = String(book.seriesName || '').trim();
@@ -268,10 +316,11 @@ export async function openFullCover() {
       <form class="fc-form">
         <fieldset><legend>Back cover</legend>
           <label>Fill<select data-k="bgMode">${Object.entries(CC_BG_MODES).map(([v, l]) => opt(v, l, cc.bgMode)).join('')}</select></label>
-          <div class="fc-row"><label>Colour <input type="color" data-k="bg" value="${esc(cc.bg)}"></label>
+          <div class="fc-row"><label>Colour <input type="color" data-k="bg" value="${esc(cc.bg)}"></label><button type="button" data-pick="bg">Pick</button>
             ${cc.bgMode !== 'color' ? `<label>Tint <input type="range" min="0" max="0.9" step="0.05" data-k="tint" data-num value="${cc.tint}"></label>` : ''}
             ${cc.bgMode === 'blur' ? `<label>Blur <input type="range" min="0" max="0.4" step="0.01" data-k="blur" data-num value="${cc.blur}"></label>` : ''}</div>
-          ${cc.bgMode === 'picture' ? '<div class="fc-row"><button type="button" data-pic="backImg">Choose Picture…</button><button type="button" data-act="fillBack">Fill the Back</button></div>' : ''}
+          ${cc.bgMode === 'picture' ? `<div class="fc-row"><button type="button" data-pic="backImg">Choose Picture…</button><button type="button" data-act="fillBack">Fill the Back</button>
+            <label>Size <input type="number" min="25" max="400" step="5" data-size="back" style="width:64px"> %</label></div>` : ''}
         </fieldset>
         <fieldset><legend>Back text</legend>
           <label>Headline<input type="text" data-k="headline" value="${esc(cc.headline)}"></label>
@@ -289,26 +338,28 @@ export async function openFullCover() {
           <label>Font ${fontSelect('spineFont', cc.spineFont)}</label>
           <div class="fc-row"><label>Size <input type="range" min="0.5" max="1" step="0.05" data-k="spineScale" data-num value="${cc.spineScale}"></label>
             <label><input type="checkbox" data-k="spineCaps"${cc.spineCaps ? ' checked' : ''}> Capitals</label></div>
-          <div class="fc-row"><label>Spine colour <input type="color" data-k="spineBg" value="${esc(cc.spineBg || cc.bg)}"></label>
+          <div class="fc-row"><label>Spine colour <input type="color" data-k="spineBg" value="${esc(cc.spineBg || cc.bg)}"></label><button type="button" data-pick="spineBg">Pick</button>
             <label>Front fade <input type="range" min="0" max="1.5" step="0.05" data-k="fade" data-num value="${cc.fade}"></label>
             <label>Back fade <input type="range" min="0" max="1.5" step="0.05" data-k="backFade" data-num value="${cc.backFade}"></label></div>
         </fieldset>
         <fieldset><legend>Series badge</legend>
           <label><input type="checkbox" data-k="badgeOn"${cc.badgeOn ? ' checked' : ''}> Show a series badge on the spine</label>
           <div class="fc-row"><label>Style <select data-k="badgeStyle">${Object.entries(CC_BADGES).map(([v, l]) => opt(v, l, cc.badgeStyle)).join('')}</select></label>
-            <label>Colour <input type="color" data-k="badgeColor" value="${esc(cc.badgeColor)}"></label>
+            <label>Colour <input type="color" data-k="badgeColor" value="${esc(cc.badgeColor)}"></label><button type="button" data-pick="badgeColor">Pick</button>
             <label>Number <input type="text" data-k="badgeNo" value="${esc(cc.badgeNo ?? '')}" placeholder="${esc(String(book.seriesNumber ?? ''))}" style="width:60px"></label></div>
           ${cc.badgeStyle === 'mine' ? '<button type="button" data-pic="badgeImg">Choose Badge Picture…</button>' : ''}
         </fieldset>
         <fieldset><legend>Front cover</legend>
           <label>Picture <select data-k="frontMode">${opt('ebook', 'The ebook cover', cc.frontMode)}${opt('own', 'A picture of my own', cc.frontMode)}</select></label>
-          <div class="fc-row">${cc.frontMode === 'own' ? '<button type="button" data-pic="frontImg">Choose Picture…</button>' : ''}<button type="button" data-act="fillFront">Fill the Front</button></div>
+          <div class="fc-row">${cc.frontMode === 'own' ? '<button type="button" data-pic="frontImg">Choose Picture…</button>' : ''}<button type="button" data-act="fillFront">Fill the Front</button>
+            <label>Size <input type="number" min="25" max="400" step="5" data-size="front" style="width:64px"> %</label></div>
         </fieldset>
         ${series ? `<fieldset><legend>Series</legend><div class="fc-row"><button type="button" data-act="keepSeries">Use Layout for the Series</button><button type="button" data-act="takeSeries" hidden>Use Series Layout</button></div></fieldset>` : ''}
         <label><input type="checkbox" data-act="guides"${ui.guides ? ' checked' : ''}> Show guides (trim, safe area, barcode)</label>
+        <label><input type="checkbox" data-act="magnify"${ui.magnify ? ' checked' : ''}> Magnifier</label>
         <div class="fc-actions"><button type="button" data-act="png">Download Cover PNG</button><button type="button" data-act="pdf">Download Cover PDF</button></div>
       </form>
-      <div class="fc-view"><div class="fc-stage"><canvas width="10" height="10"></canvas><div class="fc-box" title="Drag to move the text; drag the corner to resize it"><span class="fc-size"></span></div></div>
+      <div class="fc-view"><div class="fc-stage"><canvas width="10" height="10"></canvas><canvas class="fc-loupe" width="240" height="240" hidden></canvas><div class="fc-pic" data-frame="back" hidden><span class="fc-move" data-h="move"></span><span class="fc-grow" data-h="grow"></span></div><div class="fc-pic" data-frame="front" hidden><span class="fc-move" data-h="move"></span><span class="fc-grow" data-h="grow"></span></div><div class="fc-box" title="Drag to move the text; drag the corner to resize it"><span class="fc-size"></span></div></div>
         <ul class="fc-notes" aria-live="polite"></ul></div>`;
     wire();
     schedule();
@@ -385,7 +436,150 @@ export async function openFullCover() {
         }
       });
     }
+    act('magnify', (e) => {
+      ui.magnify = e.target.checked;
+    });
+    for (const b of root.querySelectorAll('[data-pick]')) b.addEventListener('click', () => startPicking(b.dataset.pick));
     dragBox();
+    dragFrames();
+    hover();
+  }
+
+  function dragFrames() {
+    for (const field of root.querySelectorAll('[data-size]')) {
+      field.addEventListener('change', () => {
+        const kind = field.dataset.size;
+        const pct = Math.min(400, Math.max(25, Number(field.value) || 100));
+        const r = ui.prep && picturePlacement(kind, ui.prep, ui.layout);
+        if (!r) return;
+        const w = (coverWidth(kind) * pct) / 100;
+        const h = (r.h * w) / r.w;
+        setPlacement(kind, { x: r.x + (r.w - w) / 2, y: r.y + (r.h - h) / 2, w });
+      });
+    }
+    for (const handle of root.querySelectorAll('.fc-pic [data-h]')) {
+      handle.addEventListener('pointerdown', (e) => {
+        const frame = handle.parentElement;
+        const kind = frame.dataset.frame;
+        const start = ui.prep && picturePlacement(kind, ui.prep, ui.layout);
+        if (!start) return;
+        e.preventDefault();
+        e.stopPropagation();
+        handle.setPointerCapture?.(e.pointerId);
+        const k = Number(frame.dataset.k) || 1;
+        const x0 = e.clientX;
+        const y0 = e.clientY;
+        let next = null;
+        const move = (ev) => {
+          const dx = (ev.clientX - x0) / k;
+          const dy = (ev.clientY - y0) / k;
+          next = handle.dataset.h === 'move' ? { ...start, x: start.x + dx, y: start.y + dy } : { ...start, w: Math.max(0.5, start.w + dx) };
+          const h = (start.h * next.w) / start.w;
+          Object.assign(frame.style, { left: `${next.x * k}px`, top: `${next.y * k}px`, width: `${next.w * k}px`, height: `${h * k}px` });
+        };
+        const up = () => {
+          handle.removeEventListener('pointermove', move);
+          handle.removeEventListener('pointerup', up);
+          handle.removeEventListener('pointercancel', up);
+          if (next) setPlacement(kind, next);
+        };
+        handle.addEventListener('pointermove', move);
+        handle.addEventListener('pointerup', up);
+        handle.addEventListener('pointercancel', up);
+      });
+    }
+  }
+
+  const hex = (d) => `#${[d[0], d[1], d[2]].map((v) => v.toString(16).padStart(2, '0')).join('')}`;
+
+  // Picking a colour from the cover as printed (without guides): a loupe follows the pointer.
+  async function startPicking(key) {
+    const prep = await prepareFullCover(book);
+    const plain = doc.createElement('canvas');
+    await drawFullCover(plain, ui.dpi, false, prep);
+    ui.plain = plain;
+    ui.picking = key;
+    root.querySelector('.fc-stage').classList.add('fc-picking');
+    toast('Click a colour on the cover to use it. Press Esc to stop.');
+  }
+
+  function stopPicking() {
+    ui.picking = null;
+    root.querySelector('.fc-stage')?.classList.remove('fc-picking');
+    const loupe = root.querySelector('.fc-loupe');
+    if (loupe) loupe.hidden = true;
+  }
+
+  doc.addEventListener('keydown', function onKey(e) {
+    if (!sheet.isConnected) {
+      doc.removeEventListener('keydown', onKey, true);
+      return;
+    }
+    if (e.key === 'Escape' && ui.picking) {
+      e.stopImmediatePropagation();
+      stopPicking();
+    }
+  }, true);
+
+  // Where the pointer is on the preview canvas, in its pixels.
+  function at(e) {
+    const canvas = root.querySelector('.fc-stage canvas');
+    const r = canvas.getBoundingClientRect();
+    const k = canvas.width / r.width;
+    return { x: (e.clientX - r.left) * k, y: (e.clientY - r.top) * k, css: { x: e.clientX - r.left, y: e.clientY - r.top }, k };
+  }
+
+  // The 300 dpi drawing the magnifier shows, made once per version of the cover.
+  async function bigCover() {
+    if (ui.bigJob === ui.job && ui.big) return ui.big;
+    const job = ui.job;
+    const prep = await prepareFullCover(book);
+    const big = doc.createElement('canvas');
+    await drawFullCover(big, 300, ui.guides, prep);
+    ui.big = big;
+    ui.bigJob = job;
+    return big;
+  }
+
+  function hover() {
+    const stage = root.querySelector('.fc-stage');
+    const loupe = stage.querySelector('.fc-loupe');
+    const g2 = loupe.getContext('2d');
+    stage.addEventListener('pointermove', async (e) => {
+      if (!ui.picking && !ui.magnify) {
+        loupe.hidden = true;
+        return;
+      }
+      const p = at(e);
+      if (ui.picking) {
+        loupe.width = 96;
+        loupe.height = 96;
+        g2.imageSmoothingEnabled = false;
+        g2.clearRect(0, 0, 96, 96);
+        g2.drawImage(ui.plain, p.x - 6, p.y - 6, 12, 12, 0, 0, 96, 96);
+        g2.strokeStyle = '#000';
+        g2.strokeRect(44, 44, 8, 8);
+      } else {
+        const big = await bigCover();
+        const k = 300 / ui.dpi;
+        loupe.width = 240;
+        loupe.height = 240;
+        g2.imageSmoothingEnabled = true;
+        g2.clearRect(0, 0, 240, 240);
+        g2.drawImage(big, p.x * k - 120, p.y * k - 120, 240, 240, 0, 0, 240, 240);
+      }
+      loupe.hidden = false;
+      Object.assign(loupe.style, { left: `${p.css.x + 16}px`, top: `${p.css.y + 16}px`, width: `${loupe.width}px`, height: `${loupe.height}px` });
+    });
+    stage.addEventListener('pointerleave', () => { loupe.hidden = true; });
+    stage.addEventListener('click', (e) => {
+      if (!ui.picking || !ui.plain) return;
+      const p = at(e);
+      const d = ui.plain.getContext('2d').getImageData(Math.floor(p.x), Math.floor(p.y), 1, 1).data;
+      const key = ui.picking;
+      stopPicking();
+      set(key, hex(d), { rerender: true });
+    });
   }
 
   // Moving and resizing the text box: one undo point per drag, saved when released.

@@ -36,6 +36,21 @@ function placed(img, stored, corner) {
   return { x: corner.x + Number(stored.x), y: corner.y + Number(stored.y), w: pw, h: (pw * h) / w };
 }
 
+/**
+ * Where the back picture ("picture" fill) or the front picture lies on the
+ * cover, in inches: its stored placement from the panel's outer corner, or
+ * covering the panel with its bleed. Null without a picture.
+ */
+export function picturePlacement(kind, prep, L = ccLayout(prep.g, prep.cc, prep.at)) {
+  const { cc } = prep;
+  const pics = prep.pictures || {};
+  const img = kind === 'back' ? (cc.bgMode === 'picture' ? pics.back : null) : (cc.frontMode === 'own' ? pics.ownFront : pics.front);
+  if (!img) return null;
+  const panel = kind === 'back' ? L.back : L.front;
+  const stored = kind === 'back' ? cc.backPic : cc.frontPic;
+  return stored && Number.isFinite(Number(stored.w)) ? placed(img, stored, { x: panel.x, y: 0 }) : coverPlacement(img, panel);
+}
+
 function fade(ctx, colour, fromX, toX, r, s) {
   if (!(Math.abs(toX - fromX) > 0)) return;
   const grad = ctx.createLinearGradient(fromX * s, 0, toX * s, 0);
@@ -178,7 +193,7 @@ export async function drawFullCover(canvas, dpi, guides, prep) {
   const backImg = cc.bgMode === 'picture' ? pics.back : cc.bgMode === 'blur' ? pics.front : null;
   if (cc.bgMode === 'picture' && !pics.back) notes.push(NOTES.noBack);
   if (backImg) {
-    const p = cc.bgMode === 'picture' && cc.backPic ? placed(backImg, cc.backPic, L.corner) : coverPlacement(backImg, L.back, cc.bgMode === 'blur' ? 1.15 : 1);
+    const p = cc.bgMode === 'picture' ? picturePlacement('back', prep, L) : coverPlacement(backImg, L.back, 1.15);
     ctx.save();
     clipTo(L.back);
     if (cc.bgMode === 'blur') ctx.filter = `blur(${Math.round(clamp(Number(cc.blur), 0, 0.4) * s)}px)`;
@@ -226,7 +241,7 @@ export async function drawFullCover(canvas, dpi, guides, prep) {
   // Front.
   const front = cc.frontMode === 'own' ? pics.ownFront : pics.front;
   if (front) {
-    const p = cc.frontPic ? placed(front, cc.frontPic, { x: L.front.x, y: 0 }) : coverPlacement(front, L.front);
+    const p = picturePlacement('front', prep, L);
     ctx.save();
     clipTo(L.front);
     draw(front, p);

@@ -109,6 +109,8 @@ const STYLE = `
 .ct-facts small{color:#666;margin-left:6px}
 .ct-warn{background:#fff6e0;border:1px solid #e8c66a;border-radius:6px;padding:6px 10px;margin:6px 0;font-size:13px}
 .ct-actions{display:flex;gap:10px;margin-top:10px}
+.ct-tabs{display:inline-flex;gap:2px;margin-right:auto}
+.ct-tabs [aria-selected=true]{font-weight:600;border-bottom:2px solid #3b6fd8}
 `;
 
 const opt = (value, label, current) => `<option value="${esc(String(value))}"${String(value) === String(current) ? ' selected' : ''}>${esc(label)}</option>`;
@@ -123,7 +125,9 @@ export function openCoverTemplate() {
   if (!book) return null;
   const remembered = structuredClone(printPrefs(book));
   const rememberedCover = book.coverCreator ? structuredClone(book.coverCreator) : undefined;
-  const { sheet, body, close } = openSheet('cover-template-sheet', 'Print Cover Template', { buttons: '<button type="button" data-ct="cancel">Cancel</button>' });
+  const { sheet, body, close } = openSheet('cover-template-sheet', 'Print Cover Template', {
+    buttons: '<span role="tablist" class="ct-tabs"><button type="button" role="tab" aria-selected="true">Template</button><button type="button" role="tab" aria-selected="false" data-ct="full">Full Cover</button></span><button type="button" data-ct="cancel">Cancel</button>',
+  });
   const doc = body.ownerDocument;
   if (!doc.getElementById('ct-style')) {
     const el = doc.createElement('style');
@@ -259,6 +263,12 @@ export function openCoverTemplate() {
     }
   }
 
+  // The finished cover is the dialog's second tab; its module loads when asked for.
+  sheet.querySelector('[data-ct=full]').addEventListener('click', async () => {
+    const { openFullCover } = await import('./cover-full-dialog.js');
+    close();
+    openFullCover();
+  });
   sheet.querySelector('[data-ct=cancel]').addEventListener('click', () => {
     const changed = JSON.stringify(printPrefs(book)) !== JSON.stringify(remembered)
       || JSON.stringify(book.coverCreator) !== JSON.stringify(rememberedCover);
