@@ -110,7 +110,23 @@ test('two books open in windows of their own; a second open focuses; a quit writ
     await waitUntil(async () => (await labels(s)).length === 3, 20000, 'the book windows to come back');
     await s.bookWindow("document.getElementById('book-title')?.textContent === 'Salt'");
     await s.bookWindow("document.getElementById('book-title')?.textContent === 'Tide, Revised'");
+
+    // File › Close by its shortcut: the change reaches the file, then the window goes.
+    await s.runAsync(`const { state } = await import('./state.js'); const { persist } = await import('./book/seams.js');
+      state.book.title = 'Tide, Closed'; persist(); return null;`);
+    await s.typeActive('\uE009w\uE000');
+    await waitUntil(async () => (await titleOf(tide)) === 'Tide, Closed', 10000, 'the file to be written on closing');
+    await s.libraryWindow();
+    await waitUntil(async () => (await labels(s)).length === 2, 10000, 'the window to close');
   } finally {
     await s.end();
   }
 });
+
+async function titleOf(path) {
+  try {
+    return (await unpackBook(readFileSync(path))).title;
+  } catch {
+    return null;
+  }
+}
