@@ -51,6 +51,33 @@ async function openFull() {
   await page.waitForFunction(() => Number(document.querySelector('#full-cover-sheet')?.dataset.drawn) > 0, null, { timeout: 30000 });
 }
 
+test('no cover text is set before its font has loaded', async () => {
+  await showCoverBook('fc-fonts', 300, { seriesNumber: '1' });
+  const calls = await page.evaluate(async () => {
+    const seen = [];
+    const real = CanvasRenderingContext2D.prototype.fillText;
+    CanvasRenderingContext2D.prototype.fillText = function fillText(text, ...rest) {
+      const family = /(cc-[a-z0-9-]+)/.exec(this.font)?.[1];
+      // A face of that family, loaded and in the page's fonts: otherwise the canvas sets a stand-in.
+      if (family) seen.push([family, [...document.fonts].some((f) => f.family.replace(/["']/g, '') === family && f.status === 'loaded')]);
+      return real.call(this, text, ...rest);
+    };
+    try {
+      const { prepareFullCover } = await import('/print/cover-full-dialog.js');
+      const { drawFullCover } = await import('/print/cover-full-draw.js');
+      const prep = await prepareFullCover();
+      prep.cc = { ...prep.cc, font: 'alegreya', spineFont: 'abril-fatface', badgeOn: true };
+      await drawFullCover(document.createElement('canvas'), 40, false, prep);
+    } finally {
+      CanvasRenderingContext2D.prototype.fillText = real;
+    }
+    return seen;
+  });
+  const families = new Set(calls.map((c) => c[0]));
+  assert.ok(families.has('cc-alegreya') && families.has('cc-abril-fatface'), [...families].join(', '));
+  assert.deepEqual(calls.filter((c) => !c[1]), [], 'every text was set in a loaded face');
+});
+
 test('a 60-page book gets a plain spine with the note; the blurb comes from the listing', async () => {
   await showCoverBook('fc-short', 60);
   await openFull();
