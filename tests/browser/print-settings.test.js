@@ -100,5 +100,14 @@ test('the Large Print Check counts the pages, and applying it makes the rows pas
   assert.deepEqual(kinds, ['lp-ok', 'lp-ok', 'lp-ok', 'lp-ok', 'lp-ok', 'lp-ok']);
   assert.equal(await page.evaluate(async () => (await import('/book/seams.js')).currentBook().print.trim), 'lp-6x9');
   await page.screenshot({ path: join(OUT, 'large-print-after.png') });
+  await page.click('[data-lp=copy]');
+  await page.waitForFunction(() => document.body.textContent.includes('Made a large print copy. Your original book is unchanged and still open. Give the copy its own ISBN in Title Info.'));
+  const stored = await page.evaluate(async () => {
+    const { idbAll } = await import('/book/store.js');
+    const { currentBook } = await import('/book/seams.js');
+    const copies = (await idbAll('books')).map((v) => (typeof v === 'string' ? JSON.parse(v) : v)).filter((b) => b.editionLabel === 'Large Print');
+    return { copies: copies.map((b) => [b.subtitle, b.isbn, b.print.trim, b.id !== currentBook().id]), open: currentBook().id };
+  });
+  assert.deepEqual(stored, { copies: [['Large Print Edition', '', 'lp-6x9', true]], open: 'ps-book' });
   await page.keyboard.press('Escape');
 });
