@@ -6,10 +6,11 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { openWritingScreen } from '../browser/harness.js';
+import { bilevelPNG } from '../../web/book/png.js';
 
 const OUT = process.env.TEST_OUT || mkdtempSync(join(tmpdir(), 'tessary-full-cover-'));
 
@@ -141,6 +142,17 @@ test('the front picture sized by percentage and moved by its handle; Fill the Fr
   await page.click('[data-act=fillFront]');
   await page.waitForFunction((n) => !document.querySelector('.fc-notes').textContent.includes(n), uncovered);
   assert.equal(await page.evaluate(async () => (await import('/book/seams.js')).currentBook().coverCreator.frontPic ?? null), null);
+});
+
+test('a small spine picture chosen from a file is stored and noted as too small', async () => {
+  const file = join(OUT, 'spine.png');
+  writeFileSync(file, bilevelPNG(20, 300, (x, y) => (x + y) % 9 < 4));
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('[data-pic=spineImg]')]);
+  await chooser.setFiles(file);
+  await page.waitForFunction(() => [...document.querySelectorAll('.fc-notes li')].some((l) => l.textContent.startsWith('The spine picture is 20 × 300 pixels. At this size it should be at least')), null, { timeout: 15000 });
+  assert.match(await page.evaluate(async () => (await import('/book/seams.js')).currentBook().coverCreator.spineImg.slice(0, 23)), /^data:image\/jpeg;base64,/);
+  await page.click('[data-act=noSpineImg]');
+  await page.waitForFunction(() => !document.querySelector('.fc-notes').textContent.includes('The spine picture is'));
 });
 
 test('the series layout is kept in the page store, and another book of the series takes it', async () => {

@@ -324,6 +324,8 @@ export async function openFullCover() {
         </fieldset>
         <fieldset><legend>Back text</legend>
           <label>Headline<input type="text" data-k="headline" value="${esc(cc.headline)}"></label>
+          <div class="fc-row"><label>Headline font ${fontSelect('headFont', cc.headFont)}</label>
+            <label>Size <input type="number" min="10" max="36" step="1" data-k="headSize" data-num value="${cc.headSize}" style="width:64px"></label></div>
           <label>Blurb<textarea data-k="blurb">${esc(cc.blurb)}</textarea></label>
           <label>Font ${fontSelect('font', cc.font)}</label>
           <div class="fc-row"><label>Size <input type="number" min="8" max="16" step="0.5" data-k="size" data-num value="${cc.size}"></label>
@@ -341,11 +343,16 @@ export async function openFullCover() {
           <div class="fc-row"><label>Spine colour <input type="color" data-k="spineBg" value="${esc(cc.spineBg || cc.bg)}"></label><button type="button" data-pick="spineBg">Pick</button>
             <label>Front fade <input type="range" min="0" max="1.5" step="0.05" data-k="fade" data-num value="${cc.fade}"></label>
             <label>Back fade <input type="range" min="0" max="1.5" step="0.05" data-k="backFade" data-num value="${cc.backFade}"></label></div>
+          <div class="fc-row"><button type="button" data-pic="spineImg">${cc.spineImg ? 'Replace Spine Picture…' : 'Spine Picture…'}</button>
+            ${cc.spineImg ? `<button type="button" data-act="noSpineImg">Remove</button>
+            <label>Part shown <input type="range" min="0" max="1" step="0.01" data-k="spinePos" data-num value="${cc.spinePos}"></label>
+            <label>Zoom <input type="range" min="1" max="3" step="0.05" data-k="spineZoom" data-num value="${cc.spineZoom}"></label>` : ''}</div>
         </fieldset>
         <fieldset><legend>Series badge</legend>
           <label><input type="checkbox" data-k="badgeOn"${cc.badgeOn ? ' checked' : ''}> Show a series badge on the spine</label>
           <div class="fc-row"><label>Style <select data-k="badgeStyle">${Object.entries(CC_BADGES).map(([v, l]) => opt(v, l, cc.badgeStyle)).join('')}</select></label>
             <label>Colour <input type="color" data-k="badgeColor" value="${esc(cc.badgeColor)}"></label><button type="button" data-pick="badgeColor">Pick</button>
+            <label>Font ${fontSelect('badgeFont', cc.badgeFont, [['spine', 'Spine font']])}</label>
             <label>Number <input type="text" data-k="badgeNo" value="${esc(cc.badgeNo ?? '')}" placeholder="${esc(String(book.seriesNumber ?? ''))}" style="width:60px"></label></div>
           ${cc.badgeStyle === 'mine' ? '<button type="button" data-pic="badgeImg">Choose Badge Picture…</button>' : ''}
         </fieldset>
@@ -393,7 +400,7 @@ export async function openFullCover() {
           const key = b.dataset.pic;
           try {
             const max = { backImg: 3600, frontImg: 4200, badgeImg: 1200, spineImg: 3600 }[key];
-            set(key, await pictureFrom(file, max, key === 'badgeImg' ? 'image/png' : 'image/jpeg'));
+            set(key, await pictureFrom(file, max, key === 'badgeImg' ? 'image/png' : 'image/jpeg'), { rerender: true });
           } catch {
             toast(BAD_PICTURE);
           }
@@ -405,6 +412,7 @@ export async function openFullCover() {
     act('resetBox', () => set('box', null));
     act('fillBack', () => set('backPic', null));
     act('fillFront', () => set('frontPic', null));
+    act('noSpineImg', () => set('spineImg', null, { rerender: true }));
     act('guides', (e) => {
       ui.guides = e.target.checked;
       schedule();
