@@ -147,8 +147,8 @@ export function openCoverTemplate() {
     return coverGeometry({ trim: state.trim, printer: c.printer, binding: c.binding, paper: c.paper, pages: state.pages, rtl: c.rtl });
   };
   // A stored choice: one undo step, then a redraw.
-  const store = (fn) => {
-    keepBookForUndo('print');
+  const store = (group, fn) => {
+    keepBookForUndo(`print-cover-${group}`);
     fn(printPrefs(book));
     recordBookChange();
     try {
@@ -192,12 +192,12 @@ export function openCoverTemplate() {
 
   function wire(g, unit) {
     const f = (name) => root.querySelector(`[data-f="${name}"]`);
-    f('printer').addEventListener('change', (e) => store((p) => {
+    f('printer').addEventListener('change', (e) => store('printer', (p) => {
       if (e.target.value === 'ingram') p.coverPrinter = 'ingram';
       else delete p.coverPrinter;
     }));
     f('binding').addEventListener('change', (e) => {
-      store((p) => {
+      store('binding', (p) => {
         if (e.target.value === 'hardcover') p.coverBinding = 'hardcover';
         else delete p.coverBinding;
       });
@@ -205,16 +205,16 @@ export function openCoverTemplate() {
       Object.assign(state, { trim: { w: s.w, h: s.h }, custom: s.custom && state.custom });
       render();
     });
-    f('paper').addEventListener('change', (e) => store((p) => { p.coverPaper = e.target.value; }));
-    f('rtl').addEventListener('change', (e) => store((p) => {
+    f('paper').addEventListener('change', (e) => store('paper', (p) => { p.coverPaper = e.target.value; }));
+    f('rtl').addEventListener('change', (e) => store('rtl', (p) => {
       if (e.target.value === 'rtl') p.coverRtl = true;
       else delete p.coverRtl;
     }));
-    f('units').addEventListener('change', (e) => store((p) => {
+    f('units').addEventListener('change', (e) => store('units', (p) => {
       if (e.target.value === 'mm') p.units = 'mm';
       else delete p.units;
     }));
-    f('at').addEventListener('change', (e) => store((p) => { p.coverBarcodeAt = Number(e.target.value) / 100; }));
+    f('at').addEventListener('change', (e) => store('at', (p) => { p.coverBarcodeAt = Number(e.target.value) / 100; }));
     f('trim').addEventListener('change', (e) => {
       state.error = '';
       if (e.target.value === 'custom') state.custom = true;

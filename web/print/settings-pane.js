@@ -313,11 +313,12 @@ export function ppChanged(rerender = true) {
   schedulePrint();
 }
 
-// One undoable change of the open book's print settings.
-function change(fn, rerender = true) {
+// One undoable change of the open book's print settings; changes of one
+// control within a moment (a dragged slider) make one undo step.
+function change(group, fn, rerender = true) {
   const book = currentBook();
   if (!book) return undefined;
-  keepBookForUndo('print');
+  keepBookForUndo(`print-${group}`);
   const out = fn(book);
   recordBookChange();
   ppChanged(rerender);
@@ -343,14 +344,14 @@ function showCount(n) {
 function wire(root, book) {
   const say = (m) => { if (m) toast(m); };
   for (const b of root.querySelectorAll('[data-trim]')) {
-    b.addEventListener('click', () => say(change((bk) => chooseTrim(bk, b.dataset.trim))));
+    b.addEventListener('click', () => say(change('trim', (bk) => chooseTrim(bk, b.dataset.trim))));
   }
   root.querySelector('.pp-more').addEventListener('click', () => {
     paneState.more = !paneState.more;
     renderPrintSettings();
   });
   for (const b of root.querySelectorAll('[data-step]')) {
-    b.addEventListener('click', () => change((bk) => stepMargin(bk, b.dataset.step, Number(b.dataset.dir))));
+    b.addEventListener('click', () => change(b.dataset.step, (bk) => stepMargin(bk, b.dataset.step, Number(b.dataset.dir))));
   }
   for (const input of root.querySelectorAll('[data-margin]')) {
     input.addEventListener('change', () => {
@@ -360,7 +361,7 @@ function wire(root, book) {
         renderPrintSettings();
         return;
       }
-      change((bk) => typeMargin(bk, input.dataset.margin, input.value));
+      change(input.dataset.margin, (bk) => typeMargin(bk, input.dataset.margin, input.value));
       say(probe.message);
     });
   }
@@ -375,7 +376,7 @@ function wire(root, book) {
   for (const s of root.querySelectorAll('[data-slider]')) {
     s.addEventListener('input', () => {
       paneState.dragging = true;
-      change((bk) => { printPrefs(bk)[s.dataset.slider] = Number(s.value); }, false);
+      change(s.dataset.slider, (bk) => { printPrefs(bk)[s.dataset.slider] = Number(s.value); }, false);
       const size = root.querySelector('.pp-size');
       if (size) size.textContent = `${printGeometry(book, styleOfBook(book)).fontSize} pt`;
     });
@@ -385,19 +386,19 @@ function wire(root, book) {
     });
   }
   for (const b of root.querySelectorAll('[data-reset]')) {
-    b.addEventListener('click', () => change((bk) => { printPrefs(bk)[b.dataset.reset] = 0; }));
+    b.addEventListener('click', () => change(b.dataset.reset, (bk) => { printPrefs(bk)[b.dataset.reset] = 0; }));
   }
   const lead = root.querySelector('.pp-lead');
   lead?.addEventListener('change', () => {
     const trial = structuredClone(printPrefs(book));
     if (typeLeading({ ...book, print: trial }, lead.value) === null) return;
-    say(change((bk) => typeLeading(bk, lead.value)));
+    say(change('leadAdj', (bk) => typeLeading(bk, lead.value)));
   });
   for (const r of root.querySelectorAll('input[type=radio]')) {
     r.addEventListener('change', () => {
-      if (r.name === 'bleedRegion') change((bk) => setBleedRegion(bk, r.value));
-      else if (r.name === 'bleed') change((bk) => { if (r.value === 'always') printPrefs(bk).bleed = 'always'; else delete printPrefs(bk).bleed; });
-      else change((bk) => { printPrefs(bk)[r.name] = r.value; });
+      if (r.name === 'bleedRegion') change('bleed', (bk) => setBleedRegion(bk, r.value));
+      else if (r.name === 'bleed') change('bleed', (bk) => { if (r.value === 'always') printPrefs(bk).bleed = 'always'; else delete printPrefs(bk).bleed; });
+      else change(r.name, (bk) => { printPrefs(bk)[r.name] = r.value; });
     });
   }
   const bleed = root.querySelector('.pp-bleed');
@@ -408,7 +409,7 @@ function wire(root, book) {
       toast(probe.message);
       return;
     }
-    change((bk) => typeBleed(bk, bleed.value));
+    change('bleed', (bk) => typeBleed(bk, bleed.value));
   });
 }
 
@@ -452,7 +453,7 @@ export function openPrintSettings() {
     },
   };
   for (const b of root.querySelectorAll('[data-unit]')) {
-    b.addEventListener('click', () => change((bk) => {
+    b.addEventListener('click', () => change('units', (bk) => {
       if (b.dataset.unit === 'mm') printPrefs(bk).units = 'mm';
       else delete printPrefs(bk).units;
     }));
