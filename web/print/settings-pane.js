@@ -156,8 +156,8 @@ export function hasFullBleed(book, style = styleOfBook(book)) {
 }
 
 /** The Bleed section's summary line. */
-export function bleedSummary(book, style = styleOfBook(book)) {
-  const on = printPrefs(book).bleed === 'always' || hasFullBleed(book, style);
+export function bleedSummary(book, style = styleOfBook(book), full = null) {
+  const on = printPrefs(book).bleed === 'always' || (full ?? hasFullBleed(book, style));
   return on ? `Bleed included: ${lengthText(bleedIn(book), units(book))}, outside edges` : 'Full bleed not used in this book';
 }
 
@@ -268,7 +268,7 @@ function bodyHTML(book) {
   const kind = bleedKind(book);
   const full = hasFullBleed(book, style);
   const mmWords = unit === 'mm';
-  const bleed = ppSection('bleed', 'Bleed', bleedSummary(book, style), `
+  const bleed = ppSection('bleed', 'Bleed', bleedSummary(book, style, full), `
     <div class="pp-row">Include Bleed ${radio('bleed', 'auto', 'Only if Necessary', p.bleed === 'always' ? 'always' : 'auto')} ${radio('bleed', 'always', 'Always', p.bleed === 'always' ? 'always' : 'auto')}</div>
     <p class="pp-hint">${full ? 'Full-bleed images in book, so bleed is included' : 'No full-bleed content in book'}</p>
     <div class="pp-row">Bleed Region
