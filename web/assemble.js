@@ -54,6 +54,10 @@ import { installDevicePreview } from './ebook/preview-install.js';
 import { exportEbook } from './ebook/export-file.js';
 import { installPrintPreview } from './print/preview-install.js';
 import { openHeaderFooter } from './print/header-pane.js';
+import { openPrintSettings } from './print/settings-pane.js';
+import { openCoverTemplate } from './print/cover-template.js';
+import { openLargePrint } from './print/large-print.js';
+import { openSpecialEdition } from './print/edges-pane.js';
 import { exportPrintPDF } from './print/print-job.js';
 import { PLATFORMS, PLATFORM_ORDER } from './book/types.js';
 
@@ -156,6 +160,10 @@ const MENU_ACTIONS = {
   printPdf: () => exportPrintPDF(),
   exportWord: () => exportDocx(),
   headerFooter: () => openHeaderFooter(),
+  printSettings: () => openPrintSettings(),
+  coverTemplate: () => openCoverTemplate(),
+  largePrint: () => openLargePrint(),
+  printedEdges: () => openSpecialEdition(),
   designs: () => openGallery(),
   goList: () => globalThis.document.querySelector('#side [tabindex="0"], #side button, #side')?.focus(),
   goText: () => focusEditor(),

@@ -44,6 +44,10 @@ const SCREENS = [
   ['add-font', () => fromMenu('View', 'Fonts', 'Add Your Own Font…'), '.font-box .font-choose-files'],
   ['google-fonts', () => fromMenu('View', 'Fonts', 'More Fonts from Google…'), '.font-box .gf-search'],
   ['header-footer', () => fromMenu('Publish', 'Header & Footer…'), '#header-footer-sheet .hf-card'],
+  ['print-settings', () => fromMenu('Publish', 'Print Settings…'), '#print-settings-sheet'],
+  ['cover-template', () => fromMenu('Publish', 'Print Cover Template…'), '#cover-template-sheet'],
+  ['large-print', () => fromMenu('Publish', 'Large Print Check…'), '#large-print-sheet'],
+  ['printed-edges', () => fromMenu('Publish', 'Printed Edges…'), '#special-edition-sheet'],
 ];
 
 for (const [name, open, shows] of SCREENS) {

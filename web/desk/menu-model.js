@@ -220,14 +220,14 @@ export function menuModelOf(cx = {}) {
     later('Export Narrator Script (Audiobook)…'),
     later('Select Platforms…'),
     '-',
-    later('Print Settings…', { key: 'p' }),
+    cmd('Print Settings…', 'printSettings', { key: 'p' }),
     cmd('Header & Footer…', 'headerFooter'),
     later('Store Listing (Description, Keywords)…'),
     later('Publishing Details (KDP)…'),
     '-',
-    later('Print Cover Template…'),
-    later('Large Print Check…'),
-    later('Printed Edges…'),
+    cmd('Print Cover Template…', 'coverTemplate'),
+    cmd('Large Print Check…', 'largePrint'),
+    cmd('Printed Edges…', 'printedEdges'),
     later('Check Before Publishing…'),
   ];
 
