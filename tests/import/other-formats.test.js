@@ -12,6 +12,11 @@ import JSZip from '../../web/vendor/jszip.js';
 import { convertOther } from '../../web/import/other-formats.js';
 import { bookFromConv } from '../../web/import/manuscript.js';
 import { parseHTML } from '../../web/import/inert.js';
+import { buildEpub } from '../../web/ebook/epub.js';
+import { nodeCodec } from '../../web/ebook/node-codec.js';
+import { packOf } from '../../web/ebook/emoji.js';
+import { blankBook, newElement } from '../../web/book/record.js';
+import { ensureDefaults } from '../../web/book/defaults.js';
 
 const MARKDOWN = `---
 title: The Salt Road
@@ -101,7 +106,6 @@ const FORMATS = [
 for (const [name, make, ext, titled] of FORMATS) {
   test(`${name}: chapters, notes, italics and the web link come in`, async () => {
     const book = await importBytes(make(), ext);
-    const shapeOf = shape(book).filter(([type]) => type !== 'dedication');
     // An EPUB's heading-only "Chapter 1" document holds no text and goes; its navigation titles name the rest.
     assert.deepEqual(shape(book), EXPECTED);
     if (titled) {
@@ -122,4 +126,27 @@ test('LibreOffice’s ODT and RTF come in with their chapters', { timeout: 24000
     assert.deepEqual(shape(book).filter(([t]) => t !== 'dedication').slice(3), EXPECTED.slice(3), ext);
     assert.match(allHTML(book), /dawn/);
   }
+});
+
+test('an EPUB this program made comes back with its conversations, written notes, alignment blocks and element types', async () => {
+  const book = blankBook();
+  book.title = 'Harbour Lights';
+  book.author = 'Nell Orme';
+  const el = (type, title, html) => Object.assign(newElement(type, book), { title, html });
+  const rich = '<p>Intro.</p><div class="texts"><p class="me">Where are you?</p><p class="them">At the quay.</p></div>'
+    + '<div class="note" data-variant="2"><p data-nal="right">Back soon</p></div><div class="center right"><p>Signed</p></div><hr/><p>End.</p>';
+  book.elements = [newElement('title', book), newElement('toc', book), el('chapter', 'Low Water', rich),
+    el('chapter', 'High Water', '<p>It came in.</p>'), el('about', 'About the Author', '<p>Nell lives by the sea.</p>')];
+  ensureDefaults(book);
+  const blob = await buildEpub(book, 'generic', { codec: nodeCodec, now: new Date(Date.UTC(2026, 0, 2)), emojiPack: async () => packOf({}), save: () => {} });
+  const back = await importBytes(new Uint8Array(await blob.arrayBuffer()), 'epub');
+  assert.equal(back.title, 'Harbour Lights');
+  assert.equal(back.author, 'Nell Orme');
+  assert.deepEqual(shape(back).slice(3), [['chapter', 'Low Water'], ['chapter', 'High Water'], ['about', 'About the Author']]);
+  const low = parseHTML(back.elements[3].html).body;
+  assert.deepEqual([...low.querySelectorAll('.texts p')].map((p) => [p.className, p.textContent]), [['me', 'Where are you?'], ['them', 'At the quay.']]);
+  assert.equal(low.querySelector('.note')?.getAttribute('data-variant'), '2');
+  assert.equal(low.querySelector('.note p')?.getAttribute('data-nal'), 'right');
+  assert.equal(low.querySelector('.center.right')?.textContent, 'Signed');
+  assert.equal(low.querySelectorAll('hr').length, 1);
 });
