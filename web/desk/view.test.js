@@ -14,7 +14,7 @@ import { renderScreen, saveStatus } from './view.js';
 import { showBook, setSaveState, getSaveState } from './saving.js';
 import { deskOpenPath } from './file-commands.js';
 import { setDeskHooks } from './hooks.js';
-import { startDesk } from './boot.js';
+import { REOPEN_AFTER, startDesk } from './boot.js';
 
 beforeEach(async () => {
   await freshPage();
@@ -129,16 +129,22 @@ test('“Saved ✓” shows only once the file write has answered', async () => 
   assert.equal(status().title, `Saved in ${path}`);
 });
 
-test('at start-up a neutral loading state shows until the book that was open is back', async () => {
-  await storeBookRecord(bookRecord({ title: 'Back Again' }));
-  await idbPut('meta', { openIds: ['bsalt0001'], currentId: 'bsalt0001' }, 'open');
+// The program's first window is the library's: the book that was open comes
+// back in a window of its own, asked for once the start has decided.
+test('at start-up a neutral loading state shows until the window has decided, and the book that was open is asked back in its own window', async () => {
+  const book = bookRecord({ title: 'Back Again' });
+  await storeBookRecord(book);
+  await idbPut('meta', { openIds: [book.id], currentId: book.id }, 'open');
   renderScreen();
   const starting = startDesk();
   const app = document.getElementById('app');
   assert.doesNotMatch(app.textContent, /Open a book to start/);
   assert.match(app.textContent, /Loading…/);
   assert.equal(app.querySelector('[data-act="open"]'), null);
+  await advance(REOPEN_AFTER + 200);
   await starting;
   await settle();
-  assert.equal(document.getElementById('book-title').textContent, 'Back Again');
+  assert.doesNotMatch(app.textContent, /Loading…/);
+  const asked = fakeShell.callsOf('fl_open_window').map((c) => JSON.parse(c.args.setup).book);
+  assert.deepEqual(asked, [book.id]);
 });
