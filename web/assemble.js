@@ -11,6 +11,8 @@ import { wireSaving } from './desk/boot.js';
 import { deskOfferFile, deskPaths, deskReveal, loadDeskPaths } from './desk/files.js';
 import { setEmptyActions } from './desk/view.js';
 import { IS_MAC, keyText, menuModelOf, setMenuActions } from './desk/menu-model.js';
+import { fixQuotesInBook } from './editor/quotes.js';
+import { openAddMultiple } from './editor/side-list.js';
 import { setDispatch, setMenuSource, showShortcuts } from './desk/menu-bar.js';
 import { cmdClose, cmdOpen, cmdShown } from './look/palette.js';
 import { closeThisWindow } from './desk/boot.js';
@@ -123,6 +125,8 @@ function editCommand(name) {
 // The operations behind the menus, by the names the menu model uses.
 // Those not listed here show as "Coming in a later version".
 const MENU_ACTIONS = {
+  fixQuotes: () => fixQuotesInBook(),
+  addMultiple: () => openAddMultiple(),
   library: () => (BOOK_WINDOW ? invoke('fl_focus_window', { label: 'main' }).catch(() => openHome()) : openHome()),
   about: () => infoBox('About Tessary', `Tessary ${versionText()}`),
   newBook: () => (opensElsewhere() ? openSetupWindow({ new: 1 }) : startNewBook()),

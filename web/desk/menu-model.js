@@ -117,7 +117,7 @@ export function menuModelOf(cx = {}) {
         cmd('Capitalize', 'changeCase', { run: () => actions.changeCase('capitalize') }),
         '-',
         cmd('Apply Smart Quotes', 'smartQuotes'),
-        later('Fix Quotation Marks in Whole Book…'),
+        cmd('Fix Quotation Marks in Whole Book…', 'fixQuotes', { disabled: noBook }),
       ])
       : subLater('Transformations'),
     later('Insert Emoji…'),
@@ -149,7 +149,7 @@ export function menuModelOf(cx = {}) {
       ]))
       : subLater('Add Element'),
     subLater('Add Sneak Peek'),
-    later('Add Multiple Elements…'),
+    cmd('Add Multiple Elements…', 'addMultiple', { disabled: noBook }),
     '-',
     cmd('Move Up', 'moveUp'),
     cmd('Move Down', 'moveDown'),
