@@ -5,55 +5,13 @@
 // against pandoc turning the same text as Markdown into an EPUB, run in
 // turn with ours. The files go into BENCH_OUT (a new temporary folder by
 // default) so that readers can check them.
-import { execFile } from 'node:child_process';
 import { mkdir, mkdtemp, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { generateBook } from './generate-book.js';
+import { hasPandoc, markdownOf, run } from './peers.js';
 import { openPage } from '../tests/browser/harness.js';
 import { EBOOK_EDITIONS } from '../web/ebook/fixture-epub.js';
-
-function run(cmd, args, options = {}) {
-  return new Promise((resolve, reject) => {
-    execFile(cmd, args, { maxBuffer: 16 * 1024 * 1024, ...options }, (error, stdout) => (error ? reject(error) : resolve(stdout)));
-  });
-}
-
-async function hasPandoc() {
-  try {
-    await run('pandoc', ['--version']);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-const unescape = (s) => s.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&amp;/g, '&');
-
-// The book as Markdown with the same text, notes, scene breaks and pictures.
-async function markdownOf(book, dir) {
-  const out = [`---\ntitle: ${book.title}\nauthor: ${book.author}\nlang: en\n---\n`];
-  const notes = [];
-  let pictures = 0;
-  for (const el of book.elements) {
-    if (el.type !== 'chapter') continue;
-    out.push(`# ${el.title}\n`);
-    for (const m of el.html.matchAll(/<p>([\s\S]*?)<\/p>|<hr>|<img src="data:image\/png;base64,([^"]+)" alt="([^"]*)">/g)) {
-      if (m[0] === '<hr>') out.push('* * *\n');
-      else if (m[2]) {
-        const file = `img-${++pictures}.png`;
-        await writeFile(join(dir, file), Buffer.from(m[2], 'base64'));
-        out.push(`![${m[3]}](${file})\n`);
-      } else {
-        out.push(unescape(m[1].replace(/<sup class="noteref" data-note="([^"]+)"><\/sup>/g, (all, id) => {
-          notes.push(`[^${id}]: ${unescape(book.notes[id].html.replace(/<[^>]*>/g, ''))}`);
-          return `[^${id}]`;
-        })) + '\n');
-      }
-    }
-  }
-  return `${out.join('\n')}\n${notes.join('\n\n')}\n`;
-}
 
 const WARM_RUNS = 2;
 const AIM = 5;

@@ -10,6 +10,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { generateBook } from './generate-book.js';
+import { peakRSS } from './peers.js';
 import { openWritingScreen } from '../tests/browser/harness.js';
 
 const WARM_RUNS = 3;
@@ -52,40 +53,8 @@ export function wordFile() {
   }
 }
 
-// Resident size (KB) of the browser's processes, sampled until stopped; the peak.
-function peakRSS() {
-  let peak = 0;
-  const sample = () => {
-    let text = '';
-    try {
-      text = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,comm='], { encoding: 'utf8' });
-    } catch {
-      return;
-    }
-    const procs = text.trim().split('\n').map((l) => {
-      const [pid, ppid, rss, ...comm] = l.trim().split(/\s+/);
-      return { pid: Number(pid), ppid: Number(ppid), rss: Number(rss), comm: comm.join(' ') };
-    });
-    const kids = new Map();
-    for (const p of procs) kids.set(p.ppid, [...(kids.get(p.ppid) || []), p]);
-    let sum = 0;
-    const walk = (pid) => {
-      for (const p of kids.get(pid) || []) {
-        if (p.comm.startsWith('chrom')) sum += p.rss;
-        walk(p.pid);
-      }
-    };
-    walk(process.pid);
-    peak = Math.max(peak, sum);
-  };
-  const timer = setInterval(sample, 100);
-  sample();
-  return () => {
-    clearInterval(timer);
-    sample();
-    return peak;
-  };
-}
+// The browser's processes only.
+const browserRSS = () => peakRSS(process.pid, (p) => p.comm.startsWith('chrom'));
 
 // One import in the page: time to the book shown, the longest busy stretch, what came in.
 function importIn(page) {
@@ -121,8 +90,8 @@ export async function benchImport() {
   try {
     const { page } = session;
     await page.route('**/bench-manuscript.docx', (route) => route.fulfill({ body: bytes, contentType: 'application/octet-stream' }));
-    const idle = peakRSS()();
-    const stop = peakRSS();
+    const idle = browserRSS()();
+    const stop = browserRSS();
     const cold = await importIn(page);
     const warm = [];
     for (let i = 0; i < WARM_RUNS; i++) warm.push(await importIn(page));

@@ -4,8 +4,7 @@
 // export menu with every store.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { openWritingScreen } from './harness.js';
+import { openWritingScreen, saveShot } from './harness.js';
 
 let session;
 let page;
@@ -20,12 +19,7 @@ after(async () => {
   await session?.close();
 });
 
-async function shot(name) {
-  const dir = process.env.SHOTS_DIR;
-  if (!dir) return;
-  mkdirSync(dir, { recursive: true });
-  writeFileSync(`${dir}/${name}.png`, await page.screenshot());
-}
+const shot = (name) => saveShot(page, name);
 
 // A title of the menu bar, then an entry in each menu that opens in turn.
 async function fromMenu(title, ...labels) {

@@ -2,6 +2,7 @@
 // on a random loopback port and a headless Chromium with a new empty profile.
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -115,4 +116,12 @@ export async function openWritingScreen({ clipboard = false } = {}) {
     await startDesk();
   });
   return session;
+}
+
+/** Saves a screenshot of the page to look at, when SHOTS_DIR names a folder for them. */
+export async function saveShot(page, name) {
+  const dir = process.env.SHOTS_DIR;
+  if (!dir) return;
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, `${name}.png`), await page.screenshot());
 }

@@ -3,8 +3,7 @@
 // that comes back as a tile with its words, and removing with Undo.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync, mkdirSync } from 'node:fs';
-import { openWritingScreen } from './harness.js';
+import { openWritingScreen, saveShot } from './harness.js';
 
 let session;
 let page;
@@ -39,13 +38,7 @@ after(async () => {
   await session?.close();
 });
 
-// Screenshots to look at, when asked for with SHOTS_DIR.
-async function shot(name) {
-  const dir = process.env.SHOTS_DIR;
-  if (!dir) return;
-  mkdirSync(dir, { recursive: true });
-  writeFileSync(`${dir}/${name}.png`, await page.screenshot());
-}
+const shot = (name) => saveShot(page, name);
 
 const tileTitles = () => page.$$eval('#library .lib-open .lib-title', (els) => els.map((e) => e.textContent.trim()));
 

@@ -3,11 +3,10 @@
 // an EPUB and a print PDF through the native save dialog.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, statSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { startMachine } from './harness.js';
-import { answerSaveDialog, visibleWindows } from './native-dialog.js';
+import { answerSaveDialog, visibleWindows, waitForFile } from './native-dialog.js';
 import { epubcheck, problems } from '../epub/epubcheck.js';
 
 let machine;
@@ -25,20 +24,6 @@ after(async () => {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function waitForFile(path, ms = 60000) {
-  const end = Date.now() + ms;
-  let size = -1;
-  // A file is whole once its size has held still (the write is atomic anyway).
-  for (;;) {
-    if (existsSync(path)) {
-      const now = statSync(path).size;
-      if (now > 0 && now === size) return readFileSync(path);
-      size = now;
-    }
-    if (Date.now() > end) throw new Error(`${path} was not written`);
-    await sleep(300);
-  }
-}
 
 // Clicks an entry in the menu that opened last (a menu bar title opens the first).
 const CLICK_ENTRY = `const menus = document.querySelectorAll('.mb-menu');

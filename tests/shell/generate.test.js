@@ -4,12 +4,12 @@
 // is remembered for the book's next export.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import JSZip from 'jszip';
 import { startMachine } from './harness.js';
-import { answerSaveDialog, visibleWindows } from './native-dialog.js';
+import { answerSaveDialog, visibleWindows, waitForFile } from './native-dialog.js';
 import { epubcheck, problems } from '../epub/epubcheck.js';
 import { needReaders, readDocx } from '../docx/readers.js';
 
@@ -28,21 +28,7 @@ after(async () => {
   await machine?.stop();
 });
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function waitForFile(path, ms = 60000) {
-  const end = Date.now() + ms;
-  let size = -1;
-  for (;;) {
-    if (existsSync(path)) {
-      const now = statSync(path).size;
-      if (now > 0 && now === size) return readFileSync(path);
-      size = now;
-    }
-    if (Date.now() > end) throw new Error(`${path} was not written`);
-    await sleep(300);
-  }
-}
 
 // Clicks a button in the page and returns the windows visible before, for the dialog it opens.
 async function clickForDialog(selector) {

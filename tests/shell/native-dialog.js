@@ -2,6 +2,7 @@
 // dialog's window on the virtual display, types a full path into its name
 // field and presses Return (xdotool sends real key events through XTEST).
 import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, statSync } from 'node:fs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -40,5 +41,24 @@ export async function answerSaveDialog(machine, before, path, ms = 20000) {
   while (visibleWindows(machine).includes(dialog)) {
     if (Date.now() > end) throw new Error('the file dialog did not close');
     await sleep(200);
+  }
+}
+
+/**
+ * The bytes of a file the program writes, once it exists and its size has
+ * held still (writes are atomic, so this is only a guard against a slow
+ * rename); fails after `ms`.
+ */
+export async function waitForFile(path, ms = 60000) {
+  const end = Date.now() + ms;
+  let size = -1;
+  for (;;) {
+    if (existsSync(path)) {
+      const now = statSync(path).size;
+      if (now > 0 && now === size) return readFileSync(path);
+      size = now;
+    }
+    if (Date.now() > end) throw new Error(`${path} was not written`);
+    await sleep(300);
   }
 }
