@@ -140,9 +140,22 @@ test('runaway nesting and counts give a plain error or bounded text, quickly', a
   assert.ok(odt.html.length < 20000, 'spaces bounded');
   const md = await convertOther(enc('*_'.repeat(20000) + '\n\n' + '['.repeat(20000) + '\n\n' + '> '.repeat(5000) + 'x'), 'md', 'stars.md');
   assert.ok(md.html.length > 0);
+  assert.ok(Date.now() - started < 20000, `took ${Date.now() - started} ms`);
+});
+
+test('an HTML page nested thousands deep is read, quickly', async () => {
+  const started = Date.now();
   const html = await convertOther(enc('<div>'.repeat(5000) + 'deep' + '</div>'.repeat(5000)), 'html', 'deep.html');
   assert.match(html.html, /deep/);
   assert.ok(Date.now() - started < 20000, `took ${Date.now() - started} ms`);
+});
+
+test('Markdown openers that never close, on one long line, are read in one pass', async () => {
+  const unclosed = Date.now();
+  const long = await convertOther(enc('__a '.repeat(100000) + '**b '.repeat(100000) + '~~c '.repeat(100000)), 'md', 'long.md');
+  // Each opener is followed by a space before the next one, so none of them closes.
+  assert.ok(!long.html.includes('<strong>') && !long.html.includes('strike'), 'no marks from unclosed openers');
+  assert.ok(Date.now() - unclosed < 25000, `long line took ${Date.now() - unclosed} ms`);
 });
 
 test('plain text: wrapped paragraphs join, three blank lines make a scene break, one paragraph per line otherwise', async () => {
@@ -166,6 +179,19 @@ test('Markdown: a warning callout, and a # title with a by-line over ## chapters
   const callout = body(book.elements.find((el) => el.title === 'Low Water').html).querySelector('.callout');
   assert.equal(callout?.getAttribute('data-kind'), 'warning');
   assert.equal(callout.querySelector('.callout-title')?.textContent, 'Careful');
+});
+
+test('Markdown inline marks', async () => {
+  for (const [md, html] of [
+    ['a **bold** and __strong__ and ~~gone~~', 'a <strong>bold</strong> and <strong>strong</strong> and <span class="strike">gone</span>'],
+    ['snake__case__x and my_var_name stay', 'snake__case__x and my_var_name stay'],
+    ['*it* and _it_ and `co*de*`', '<em>it</em> and <em>it</em> and <span class="mono">co*de*</span>'],
+    ['[web](https://example.com/a_(b)) and [bad](javascript:alert(1))', '<a href="https://example.com/a_(b)">web</a> and bad'],
+    ['<b>typed</b> & more', '&lt;b&gt;typed&lt;/b&gt; &amp; more'],
+  ]) {
+    const conv = await convertOther(enc(md), 'md', 'a.md');
+    assert.equal(body(conv.html).querySelector('p').innerHTML, html, md);
+  }
 });
 
 test('a kind no converter reads gives null', async () => {

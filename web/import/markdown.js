@@ -7,6 +7,33 @@ import { parseHTML, bodyHTML, lineText } from './inert.js';
 const CALLOUTS = { note: 'note', tip: 'tip', important: 'note', warning: 'warning', caution: 'warning' };
 const BY_WORDS = /^(?:by|von|de|par|di|door|av|af)\s+/i;
 
+const WORD_CHAR = /[\p{L}\p{N}_]/u;
+
+// Double delimiters paired in one pass (a regular expression would rescan
+// to the end of the line for every opener that has no closer). Pieces are
+// gathered in arrays: reading the end of a long joined string would copy it.
+function pair(s, delim, wordEdge, tag) {
+  const parts = s.split(delim);
+  if (parts.length < 3) return s;
+  const close = tag.split(' ')[0];
+  const out = [parts[0]];
+  let run = null; // pieces of an open run
+  let last = parts[0].slice(-1); // the character before the next delimiter
+  for (let i = 1; i < parts.length; i++) {
+    const next = parts[i];
+    if (!run) {
+      if (/^\S/.test(next) && !(wordEdge && WORD_CHAR.test(last))) run = [next];
+      else out.push(delim, next);
+    } else if (/\S/.test(last) && !(wordEdge && WORD_CHAR.test(next.charAt(0)))) {
+      out.push(`<${tag}>`, run.join(''), `</${close}>`, next);
+      run = null;
+    } else run.push(delim, next);
+    last = next ? next.slice(-1) : delim.slice(-1);
+  }
+  if (run) out.push(delim, run.join(''));
+  return out.join('');
+}
+
 /**
  * Inline Markdown after HTML escaping: pictures with data-URL sources, web
  * links, bold, italic, struck and code spans.
@@ -22,11 +49,11 @@ export function mdInline(text) {
     const safe = safeHref(href.replace(/&amp;/g, '&'));
     return safe && /^https?:/i.test(safe) ? `<a href="${escHTML(safe)}">${label}</a>` : label;
   });
-  s = s.replace(/\*\*(?=\S)([\s\S]*?\S)\*\*/g, '<strong>$1</strong>')
-    .replace(/(^|[^\p{L}\p{N}_])__(?=\S)([\s\S]*?\S)__(?![\p{L}\p{N}_])/gu, '$1<strong>$2</strong>')
-    .replace(/\*(?=\S)([^*]*?\S)\*/g, '<em>$1</em>')
-    .replace(/(^|[^\p{L}\p{N}_])_(?=\S)([^_]*?\S)_(?![\p{L}\p{N}_])/gu, '$1<em>$2</em>')
-    .replace(/~~(?=\S)([\s\S]*?\S)~~/g, '<span class="strike">$1</span>');
+  s = pair(s, '**', false, 'strong');
+  s = pair(s, '__', true, 'strong');
+  s = pair(s, '~~', false, 'span class="strike"');
+  s = s.replace(/\*(?=\S)([^*]*?\S)\*/g, '<em>$1</em>')
+    .replace(/(^|[^\p{L}\p{N}_])_(?=\S)([^_]*?\S)_(?![\p{L}\p{N}_])/gu, '$1<em>$2</em>');
   return s.replace(/\u0000(\d+)\u0000/g, (m, i) => codes[Number(i)]);
 }
 
