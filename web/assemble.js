@@ -39,6 +39,7 @@ import { entryOf, libraryBooks, loadIndex, noteStoredBook, setIndexAnnouncer, to
 import { startNewBook } from './library/new-book.js';
 import { openHome } from './library/home.js';
 import { importPaths, openImport, setImportSeams } from './import/manuscript.js';
+import { convertOther } from './import/other-formats.js';
 import { alreadyInLibrary } from './library/already.js';
 import { PACKAGE_FONT_SEAMS, packageFontLookup } from './fonts/user-fonts.js';
 import { openFontChooser } from './fonts/font-list.js';
@@ -91,9 +92,7 @@ export const WAITING = Object.freeze({
     insertTracked: 'tracked changes',
     workspace: 'workspaces',
   },
-  'import seam': {
-    convertOther: 'other manuscript formats, Vellum and Scrivener projects',
-  },
+  'import seam': {},
   'open seam': {},
   'style seam': {},
   'preview seam': {},
@@ -266,7 +265,7 @@ export function assemble() {
   // Manuscripts: files that are not books go to the importers; a manuscript
   // of a book the library has already asks what to keep.
   setDeskHooks({ importPaths });
-  setImportSeams({ duplicateCheck: (book) => alreadyInLibrary(book, true) });
+  setImportSeams({ duplicateCheck: (book) => alreadyInLibrary(book, true), convertOther });
 
   // Fonts: the author's own fonts travel in packages and come back from them.
   setFontLookup(packageFontLookup);
