@@ -118,3 +118,18 @@ test('a right-click shows no menu of the web view’s own (no Back, Forward or R
   assert.equal(visible(), before + 1);
   execFileSync('xdotool', ['key', 'Escape'], { env });
 });
+
+test('Publish › Print Settings… opens the pane, and picking 6 × 9 stores the trim and counts the pages again', async () => {
+  await chooseFromMenu(['Publish'], 'Print Settings…');
+  await s.waitFor("!!document.querySelector('#print-settings-sheet .pp-trim')", 20000);
+  await s.waitFor("/^\\d+ pages$/.test(document.querySelector('.pp-count')?.textContent || '')", 60000);
+  // Every text the count row shows from now on.
+  await s.run(`window.countTexts = [];
+    new MutationObserver(() => window.countTexts.push(document.querySelector('.pp-count').textContent))
+      .observe(document.querySelector('.pp-count'), { childList: true, characterData: true, subtree: true });`);
+  await s.click('.pp-trim[data-trim="6x9"]');
+  await s.waitFor("[...document.querySelectorAll('.pp-trim')].find((b) => b.dataset.trim === '6x9')?.getAttribute('aria-pressed') === 'true'");
+  await s.waitFor("window.countTexts.some((t) => t === 'Counting pages…') && /^\\d+ pages$/.test(window.countTexts[window.countTexts.length - 1])", 60000);
+  const trim = await s.runAsync("const { state } = await import('./state.js'); return state.book.print?.trim;");
+  assert.equal(trim, '6x9');
+});
