@@ -5,12 +5,13 @@
 import { setSeams } from './book/seams.js';
 import { setOpenSeams } from './book/open.js';
 import { setFontLookup, unpackBook } from './book/package.js';
-import { BOOK_STATE_SEAMS } from './state.js';
+import { BOOK_STATE_SEAMS, state } from './state.js';
 import { setDeskHooks } from './desk/hooks.js';
 import { wireSaving } from './desk/boot.js';
 import { deskOfferFile, deskPaths, deskReveal, loadDeskPaths } from './desk/files.js';
 import { setEmptyActions } from './desk/view.js';
 import { IS_MAC, keyText, menuModelOf, setMenuActions } from './desk/menu-model.js';
+import { sendNativeMenu } from './desk/native-menu.js';
 import { fixQuotesInBook } from './editor/quotes.js';
 import { openAddMultiple } from './editor/side-list.js';
 import { setDispatch, setMenuSource, showShortcuts } from './desk/menu-bar.js';
@@ -18,7 +19,6 @@ import { cmdClose, cmdOpen, cmdShown } from './look/palette.js';
 import { closeThisWindow } from './desk/boot.js';
 import { deskOpen, deskSaveAs, deskSaveNow } from './desk/file-commands.js';
 import { inShell, invoke, versionText } from './desk/shell.js';
-import { state } from './state.js';
 import { selectElement } from './book/seams.js';
 import { TYPES, addGroups, isTextType } from './book/types.js';
 import { applySmartQuotes } from './editor/quotes.js';
@@ -285,4 +285,6 @@ export function assemble() {
   setMenuSource(() => menuModelOf(menuContext()));
   setDispatch({ desktop: inShell(), palette: MENU_ACTIONS.palette, shortcuts: MENU_ACTIONS.shortcuts });
   setEmptyActions({ newBook: MENU_ACTIONS.newBook, library: MENU_ACTIONS.library });
+  // The native menu bar of a Mac; elsewhere the page's own bar is the menu.
+  if (inShell()) sendNativeMenu(menuModelOf(menuContext()), { invoke, bookOpen: Boolean(state.book) });
 }
