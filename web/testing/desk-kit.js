@@ -48,19 +48,7 @@ export async function freshPage({ now = T0 } = {}) {
   globalThis.localStorage.clear();
   document.body.innerHTML = '';
   currentFactory = new IDBFactory();
-  await resetStoreForTests(currentFactory);
-  resetSavingForTests();
-  resetFilesForTests();
-  resetVersionsForTests(now);
-  resetDeskHooks();
-  resetOpenSeams();
-  setBook(null);
-  mock.timers.enable({ apis: ['setTimeout', 'setInterval', 'Date'], now });
-  setSeams(BOOK_STATE_SEAMS);
-  wireSaving();
-  await startStore();
-  startSaving();
-  await loadDeskPaths();
+  await startPage(currentFactory, now);
 }
 
 /**
@@ -69,9 +57,14 @@ export async function freshPage({ now = T0 } = {}) {
  * was still running never finishes). The clock goes on from `now`.
  */
 export async function restartPage({ now = Date.now() } = {}) {
-  const factory = currentFactory;
   mock.timers.reset();
   document.body.innerHTML = '';
+  await startPage(currentFactory, now);
+}
+
+// What every start of the page does: the store over `factory`, nothing held
+// in memory, fake timers from `now`, saving wired and started.
+async function startPage(factory, now) {
   await resetStoreForTests(factory);
   resetSavingForTests();
   resetFilesForTests();
