@@ -55,10 +55,7 @@ function programPid() {
   return null;
 }
 
-// Known fault, still to be found: in about half the runs one book window
-// answers the quit without writing its file (its working copy keeps the
-// change). Reported, not failing the run, until it is mended.
-test('two books open in windows of their own; a second open focuses; a quit writes both files; a kill brings both back', { todo: 'a book window sometimes answers the quit without writing its file' }, async () => {
+test('two books open in windows of their own; a second open focuses; a quit writes both files; a kill brings both back', async () => {
   const salt = await bookFile('Salt.tessary', 'bsaltwin', 'Salt');
   const tide = await bookFile('Tide.tessary', 'btidewin', 'Tide');
   let s = await machine.session([salt, tide]);

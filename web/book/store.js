@@ -274,6 +274,28 @@ export async function metaPut(key, value) {
   }
 }
 
+/**
+ * Changes a `meta` record in one transaction: `change(current)` gets the
+ * stored value (or `fallback`) and returns the new one. Windows that share a
+ * record use this so that two changes at once both survive. Resolves with
+ * the value stored, or null when the store couldn't be used.
+ */
+export async function metaUpdate(key, change, fallback = null) {
+  try {
+    let next;
+    await idb('meta', 'readwrite', (s) => {
+      const req = s.get(key);
+      req.onsuccess = () => {
+        next = change(req.result === undefined ? fallback : req.result);
+        s.put(next, key);
+      };
+    });
+    return next;
+  } catch {
+    return null;
+  }
+}
+
 /** Deletes a `meta` record; resolves true when it was deleted. */
 export async function metaDel(key) {
   try {

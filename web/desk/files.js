@@ -8,7 +8,7 @@ import { inShell, invoke } from './shell.js';
 import { state } from '../state.js';
 import { installBookFonts, failureText } from '../book/open.js';
 import { packBook, unpackBook, PACKAGE_LIMIT } from '../book/package.js';
-import { loadStoredBook, savedTime, metaGet, metaPut, metaDel, localGet, localSet } from '../book/store.js';
+import { loadStoredBook, savedTime, metaGet, metaPut, metaDel, metaUpdate, localGet, localSet } from '../book/store.js';
 import { keepVersionOf, bookSig } from '../book/versions.js';
 import { infoBox } from '../look/dialogs.js';
 import { toast } from '../look/toast.js';
@@ -84,13 +84,12 @@ export function backupLimit() {
 
 /** Loads the book-file map from the store (again, when another window changed it). */
 export function loadDeskPaths() {
-  pathsLoaded = (async () => {
+  // Loads and changes run in turn, so a load begun before a change can't
+  // take away what the change added.
+  pathsLoaded = pathsLoaded.then(async () => {
     const map = await metaGet('deskPaths', null);
-    if (map && typeof map === 'object') {
-      for (const key of Object.keys(deskPaths)) if (!(key in map)) delete deskPaths[key];
-      for (const [id, path] of Object.entries(map)) if (typeof path === 'string' && path) deskPaths[id] = path;
-    }
-  })().catch(() => {});
+    if (map && typeof map === 'object') takePaths(map);
+  }).catch(() => {});
   return pathsLoaded;
 }
 
@@ -99,27 +98,45 @@ export function deskPathsLoaded() {
   return pathsLoaded;
 }
 
-async function savePaths() {
+// Every window keeps its own copy of the map; the stored one is shared.
+// A change is applied to the stored map in one transaction (never a whole
+// copy of this window's map written over it), so two windows recording
+// their files at once both keep theirs; this window then takes the result.
+async function changePaths(change) {
+  const run = pathsLoaded.then(async () => {
+    change(deskPaths);
+    const stored = await metaUpdate('deskPaths', (map) => {
+      const next = map && typeof map === 'object' ? { ...map } : {};
+      change(next);
+      return next;
+    }, null);
+    if (stored) takePaths(stored);
+  });
+  pathsLoaded = run.catch(() => {});
+  await run;
   // The title-bar status depends on whether the book has a file.
   refreshSaveState();
-  await metaPut('deskPaths', { ...deskPaths });
   hook('announcePaths');
+}
+
+function takePaths(map) {
+  for (const key of Object.keys(deskPaths)) if (!(key in map)) delete deskPaths[key];
+  for (const [id, path] of Object.entries(map)) if (typeof path === 'string' && path) deskPaths[id] = path;
 }
 
 /** Records the file of a book (no other book keeps that path). */
 export async function setDeskPath(id, path) {
-  await pathsLoaded;
-  for (const [other, p] of Object.entries(deskPaths)) if (p === path && other !== id) delete deskPaths[other];
-  deskPaths[id] = path;
-  await savePaths();
+  await changePaths((map) => {
+    for (const [other, p] of Object.entries(map)) if (p === path && other !== id) delete map[other];
+    map[id] = path;
+  });
 }
 
 /** Forgets the file of a book. */
 export async function forgetDeskPath(id) {
   await pathsLoaded;
   if (!(id in deskPaths)) return;
-  delete deskPaths[id];
-  await savePaths();
+  await changePaths((map) => { delete map[id]; });
 }
 
 /** The book id whose file is at `path`, or null. */

@@ -21,6 +21,7 @@ import {
 } from './saving.js';
 import {
   deskPaths, checkBookFile, checkOnFocus, deskOfferFile, knownStamp, REASON_FILE, REASON_OLDER_FILE, dirtyBooks,
+  loadDeskPaths, setDeskPath, forgetDeskPath,
 } from './files.js';
 import { deskOpenPath, deskSave, deskSaveNow, deskSaveAs, deskTakeOpened } from './file-commands.js';
 import { setDeskHooks } from './hooks.js';
@@ -320,6 +321,22 @@ describe('the book file', () => {
     assert.equal(getSaveState().state, 'saved');
     assert.equal(readQuickCopy().title, 'Quick Only');
     assert.equal(localStorage.getItem('ombry-in-db'), '0');
+  });
+});
+
+describe('the map of book files, shared by windows', () => {
+  test('two windows recording their files at once both keep theirs', async () => {
+    // This window loaded the map before another window recorded its own file.
+    await loadDeskPaths();
+    await idbPutMeta('deskPaths', { bother001: '/books/Tide.tessary' });
+    await setDeskPath('bmine0001', '/books/Salt.tessary');
+    assert.deepEqual(await idbGet('meta', 'deskPaths'), { bother001: '/books/Tide.tessary', bmine0001: '/books/Salt.tessary' });
+    // A later reload, as when the other window announces a change, keeps this window's file.
+    await loadDeskPaths();
+    assert.equal(deskPaths.bmine0001, '/books/Salt.tessary');
+    assert.equal(deskPaths.bother001, '/books/Tide.tessary');
+    await forgetDeskPath('bmine0001');
+    assert.deepEqual(await idbGet('meta', 'deskPaths'), { bother001: '/books/Tide.tessary' });
   });
 });
 
