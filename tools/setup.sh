@@ -9,7 +9,7 @@ DEBS=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev zlib1g-dev
   libgtest-dev googletest
-  xvfb xauth webkit2gtk-driver xdotool
+  xvfb xauth webkit2gtk-driver xdotool openbox
   chromium
   unzip zip dbus python3
   fonts-opendyslexic scowl
