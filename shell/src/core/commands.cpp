@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "config.hpp"
+#include "fetch.hpp"
 #include "folder_listing.hpp"
 #include "folder_zip.hpp"
 #include "links.hpp"
@@ -35,8 +36,7 @@ struct Refusal {
 
 const std::set<std::string> later_commands{
     "fl_choose_books_folder", "fl_move_book", "fl_backups", "fl_trash",
-    "fl_fetch_listing", "fl_fetch_image", "fl_update_check", "fl_update_download", "fl_update_restart",
-    "fl_update_failed"};
+    "fl_update_check", "fl_update_download", "fl_update_restart", "fl_update_failed"};
 
 const json& arg(const Call& call, const char* key) {
   if (!call.args.is_object() || !call.args.contains(key)) {
@@ -279,6 +279,7 @@ Reply Commands::run(const Call& call) {
       if (!parsed.is_array()) wrong_type(call, "menus", "a list of menus");
       return Reply::json(false);
     }
+    if (n == "fl_fetch_listing" || n == "fl_fetch_image") return fetch(call);
     if (later_commands.count(n)) throw Refusal{not_yet_message};
     throw Refusal{"Tessary has no command \u201c" + n + "\u201d."};
   } catch (const Refusal& r) {
@@ -407,6 +408,16 @@ Reply Commands::pick_folder(const Call&) {
   }
   files_.add_found(paths);
   return Reply::json({{"name", listing.name}, {"files", files}, {"other", listing.other}});
+}
+
+// The store listing and its cover, fetched on this command thread.
+Reply Commands::fetch(const Call& call) {
+  if (!store_fetch_) throw Refusal{not_yet_message};
+  Fetched got = call.name == "fl_fetch_listing" ? store_fetch_->listing(string_arg(call, "asin"), string_arg(call, "store"))
+                                                : store_fetch_->image(string_arg(call, "url"));
+  if (auto* failed = std::get_if<FetchFailure>(&got)) throw Refusal{failed->message};
+  std::string& data = std::get<std::string>(got);
+  return call.name == "fl_fetch_listing" ? Reply::json(std::move(data)) : Reply::bytes(std::move(data));
 }
 
 }  // namespace tessary

@@ -15,6 +15,8 @@
 
 namespace tessary {
 
+class StoreFetch;
+
 // What only the platform can do: dialogs, the opener, windows. Called from
 // command threads; the implementation moves work to the main thread.
 class Host {
@@ -79,7 +81,11 @@ class Commands {
 
   Reply run(const Call& call);
 
+  // The listing fetch (fl_fetch_listing, fl_fetch_image); without one they fail.
+  void set_store_fetch(const StoreFetch* fetch) { store_fetch_ = fetch; }
+
  private:
+  Reply fetch(const Call& call);
   Reply read(const Call& call);
   Reply open_window(const Call& call);
   Reply write(const Call& call);
@@ -91,6 +97,7 @@ class Commands {
   Places& places_;
   WindowsState& windows_;
   Host& host_;
+  const StoreFetch* store_fetch_ = nullptr;
 };
 
 }  // namespace tessary

@@ -102,6 +102,7 @@ App::App(std::string web_root, Options options) : web_root_(std::move(web_root))
   places_ = std::make_unique<Places>(user_dir(g_get_user_config_dir()), documents ? documents : "", g_get_home_dir());
   files_ = std::make_unique<Files>(*places_, places_->config_dir() + "/files-you-chose.json");
   commands_ = std::make_unique<Commands>(*files_, *places_, windows_state_, *this);
+  commands_->set_store_fetch(&store_fetch_);
   // In tests the program is started fresh for every session; it must not
   // hand its arguments to another instance.
   GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;

@@ -17,6 +17,7 @@
 #include "../../core/files_state.hpp"
 #include "../../core/places.hpp"
 #include "../../core/windows_state.hpp"
+#include "net_settings.hpp"
 
 namespace tessary::gtk {
 
@@ -96,6 +97,7 @@ class App : public Host {
   std::unique_ptr<Files> files_;
   WindowsState windows_state_;
   std::unique_ptr<Commands> commands_;
+  StoreFetch store_fetch_{built_net_config()};
   // Declared last, so that it goes first: the command threads are waited
   // for before anything they use is taken down.
   CommandThreads threads_;
