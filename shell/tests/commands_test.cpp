@@ -87,7 +87,10 @@ TEST_F(CommandsTest, WriteChecksTheStampItWasGiven) {
   Reply first = write(path, "one");
   ASSERT_TRUE(first.ok()) << first.body;
   json answer = json::parse(first.body);
-  EXPECT_EQ(answer["backup"], nullptr);
+  // A save keeps a dated copy beside the book.
+  ASSERT_TRUE(answer["backup"].is_string());
+  EXPECT_EQ(answer["backup"].get<std::string>().rfind(books + "/Tessary Backups/Novel/Novel ", 0), 0u);
+  EXPECT_EQ(scratch::read_text(answer["backup"]), "one");
   EXPECT_EQ(answer["trashed"], 0);
   std::string stamp = answer["stamp"];
   EXPECT_EQ(stamp, file_stamp(path).value());
@@ -131,7 +134,7 @@ TEST_F(CommandsTest, BadInputIsRefusedPlainlyAndWritesNothing) {
       {"fl_open_link", {{"url", "file:///etc/passwd"}}, "That isn\u2019t a web address."},
       {"fl_open_link", {{"url", "https://example.com/" + std::string(2000, 'a')}}, "That isn\u2019t a web address."},
       {"fl_reveal", {{"path", "/etc/passwd"}}, "Not a Tessary file"},
-      {"fl_move_book", {{"path", books + "/a.tessary"}}, not_yet_message},
+      {"fl_move_book", {{"path", books + "/a.tessary"}}, "Not a Tessary book: " + books + "/a.tessary"},
       {"fl_try_features", json::object(), "Tessary has no command \u201cfl_try_features\u201d."},
   };
   for (const auto& c : cases) {

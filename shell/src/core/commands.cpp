@@ -6,17 +6,20 @@
 
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <system_error>
 
+#include "backups.hpp"
 #include "config.hpp"
 #include "fetch.hpp"
 #include "folder_listing.hpp"
 #include "folder_zip.hpp"
 #include "links.hpp"
+#include "move_book.hpp"
 #include "names.hpp"
 #include "paths.hpp"
 #include "safe_write.hpp"
@@ -35,7 +38,6 @@ struct Refusal {
 };
 
 const std::set<std::string> later_commands{
-    "fl_choose_books_folder", "fl_move_book", "fl_backups", "fl_trash",
     "fl_update_check", "fl_update_download", "fl_update_restart", "fl_update_failed"};
 
 const json& arg(const Call& call, const char* key) {
@@ -146,17 +148,39 @@ bool is_stamp_text(const std::string& text) {
   return true;
 }
 
-bool visible_ascii(const std::string& s) {
-  for (unsigned char c : s) {
-    if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;
-  }
-  return true;
-}
-
 std::optional<std::string> header(const Call& call, const std::string& name) {
   auto it = call.headers.find(name);
   if (it == call.headers.end()) return std::nullopt;
   return percent_decode(it->second);
+}
+
+// A folder to start a dialog in, checked here on a command thread: a stat
+// on a dead mount must never block the main thread.
+std::string existing_folder(const std::string& folder) { return is_directory(folder) ? folder : std::string(); }
+
+bool has_dot_dot(const std::string& raw) {
+  size_t start = 0;
+  while (start <= raw.size()) {
+    size_t end = raw.find('/', start);
+    if (end == std::string::npos) end = raw.size();
+    if (raw.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// A backup copy (a book file whose grandparent is "Tessary Backups") or a
+// per-book folder (a folder whose parent is); what exists must be of that kind.
+bool removable_backup(const std::string& path) {
+  const bool copy = is_backup_copy(path);
+  const bool folder = file_name_of(parent_of(path)) == backups_folder_name;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return copy || folder;
+  return (copy && S_ISREG(st.st_mode)) || (folder && S_ISDIR(st.st_mode));
+}
+
+json copy_json(const BackupCopy& c) {
+  return {{"path", c.path}, {"name", c.name}, {"time", c.time}, {"size", c.size}, {"named", c.named}};
 }
 
 json stamp_json(const std::string& path) {
@@ -230,7 +254,7 @@ Reply Commands::run(const Call& call) {
       return Reply::json(nullptr);
     }
     if (n == "fl_pick_open") {
-      auto picked = host_.pick_open(places_.current_folder());
+      auto picked = host_.pick_open(existing_folder(places_.current_folder()));
       if (!picked) return Reply::json(nullptr);
       json out = json::array();
       for (const std::string& raw : *picked) {
@@ -279,6 +303,10 @@ Reply Commands::run(const Call& call) {
       if (!parsed.is_array()) wrong_type(call, "menus", "a list of menus");
       return Reply::json(false);
     }
+    if (n == "fl_choose_books_folder") return choose_books_folder(call);
+    if (n == "fl_move_book") return move_book(call);
+    if (n == "fl_backups") return backups(call);
+    if (n == "fl_trash") return trash(call);
     if (n == "fl_fetch_listing" || n == "fl_fetch_image") return fetch(call);
     if (later_commands.count(n)) throw Refusal{not_yet_message};
     throw Refusal{"Tessary has no command \u201c" + n + "\u201d."};
@@ -347,10 +375,21 @@ Reply Commands::write(const Call& call) {
   auto written = safe_write(path, call.body);
   if (auto* err = std::get_if<WriteError>(&written)) throw Refusal{err->message};
 
-  // Backup copies (x-backup, x-limit, x-label) are not kept yet; the headers
-  // are read so that bad values are ignored the same way once they are.
-  if (auto label = header(call, "x-label"); label && !visible_ascii(*label)) label.reset();
-  return Reply::json({{"backup", nullptr}, {"trashed", 0}, {"stamp", stamp_json(path)}});
+  // A dated copy for saves, closes and (at most every 15 minutes) autosaves.
+  json backup = nullptr;
+  int trashed = 0;
+  auto reason = header(call, "x-backup");
+  if (reason && (*reason == "save" || *reason == "close" || *reason == "auto") && is_book_file(path)) {
+    std::string label = clean_label(header(call, "x-label").value_or(""));
+    uint64_t limit = limit_bytes_of(header(call, "x-limit"));
+    int64_t now = now_ ? now_() : static_cast<int64_t>(std::time(nullptr));
+    auto taken = take_backup(path, call.body, *reason, label, limit, now, trash_);
+    if (auto* err = std::get_if<std::string>(&taken)) throw Refusal{*err};
+    const BackupTaken& t = std::get<BackupTaken>(taken);
+    if (t.path) backup = *t.path;
+    trashed = t.trashed;
+  }
+  return Reply::json({{"backup", backup}, {"trashed", trashed}, {"stamp", stamp_json(path)}});
 }
 
 Reply Commands::new_path(const Call& call) {
@@ -385,7 +424,7 @@ Reply Commands::pick_save(const Call& call) {
     }
   }
   std::string filter_name = ext == "tessary" ? "Tessary book" : ext;
-  auto chosen = host_.pick_save(name, start, filter_name, ext);
+  auto chosen = host_.pick_save(name, existing_folder(start), filter_name, ext);
   if (!chosen) return Reply::json(nullptr);
   auto path = normalise_path(*chosen);
   if (!path) return Reply::json(nullptr);
@@ -395,7 +434,7 @@ Reply Commands::pick_save(const Call& call) {
 }
 
 Reply Commands::pick_folder(const Call&) {
-  auto chosen = host_.pick_folder(places_.current_folder());
+  auto chosen = host_.pick_folder(existing_folder(places_.current_folder()));
   if (!chosen) return Reply::json(nullptr);
   auto folder = normalise_path(*chosen);
   if (!folder) return Reply::json(nullptr);
@@ -408,6 +447,84 @@ Reply Commands::pick_folder(const Call&) {
   }
   files_.add_found(paths);
   return Reply::json({{"name", listing.name}, {"files", files}, {"other", listing.other}});
+}
+
+Reply Commands::choose_books_folder(const Call& call) {
+  bool reset = call.args.is_object() && call.args.contains("reset") && call.args.at("reset").is_boolean() &&
+               call.args.at("reset").get<bool>();
+  if (reset) {
+    places_.reset();
+    return Reply::json(places_.default_folder());
+  }
+  auto picked = host_.pick_folder(existing_folder(places_.current_folder()));
+  if (!picked) return Reply::json(nullptr);
+  auto folder = normalise_path(*picked);
+  if (!folder) return Reply::json(nullptr);
+  if (file_name_of(*folder) == backups_folder_name) {
+    throw Refusal{"That’s a backups folder: choose the folder the books should go in."};
+  }
+  std::string err = places_.choose(*folder);
+  if (!err.empty()) throw Refusal{"Couldn’t keep the choice: " + err};
+  return Reply::json(*folder);
+}
+
+Reply Commands::move_book(const Call& call) {
+  std::string path = path_arg(call, "path");
+  if (!files_.may_write(path)) throw Refusal{out_of_scope_prefix + path};
+  auto moved = tessary::move_book(path, places_.current_folder(), MoveHooks{trash_, nullptr});
+  if (auto* err = std::get_if<MoveError>(&moved)) throw Refusal{err->message};
+  const std::string& target = std::get<std::string>(moved);
+  files_.choose(target);
+  return Reply::json(target);
+}
+
+Reply Commands::backups(const Call& call) {
+  std::vector<std::string> folders{places_.current_folder() + "/" + backups_folder_name};
+  if (call.args.is_object() && call.args.contains("books") && !call.args.at("books").is_null()) {
+    const json& books = call.args.at("books");
+    if (!books.is_array()) wrong_type(call, "books", "a list of paths");
+    for (const json& item : books) {
+      if (!item.is_string()) wrong_type(call, "books", "a list of paths");
+      // Only folders beside books the page may read are looked into.
+      auto p = normalise_path(item.get<std::string>());
+      if (!p || !files_.may_read(*p)) continue;
+      folders.push_back(parent_of(*p) + "/" + backups_folder_name);
+    }
+  }
+  std::set<std::string> seen;
+  json out = json::array();
+  for (const std::string& folder : folders) {
+    if (!seen.insert(folder).second) continue;
+    for (const BookBackups& b : list_backups_folder(folder)) {
+      json copies = json::array();
+      for (const BackupCopy& c : b.copies) copies.push_back(copy_json(c));
+      out.push_back({{"folder", b.folder}, {"book", b.book}, {"book_found", b.book_found}, {"copies", copies},
+                     {"size", b.size}});
+    }
+  }
+  return Reply::json(out);
+}
+
+Reply Commands::trash(const Call& call) {
+  const json& paths = arg(call, "paths");
+  if (!paths.is_array()) wrong_type(call, "paths", "a list of paths");
+  int moved = 0;
+  // One by one, in the order given; the first failure ends the command.
+  for (const json& item : paths) {
+    if (!item.is_string()) wrong_type(call, "paths", "a list of paths");
+    const std::string raw = item.get<std::string>();
+    auto path = normalise_path(raw);
+    if (!path) throw Refusal{not_full_path_message};
+    // Normalised before the names are looked at, and ".." refused outright:
+    // "…/Tessary Backups/.." is the books folder itself.
+    if (has_dot_dot(raw) || !removable_backup(*path)) {
+      throw Refusal{"Only backup copies can be removed here: " + raw};
+    }
+    std::string err = trash_ ? trash_(*path) : std::string("there is no Trash here");
+    if (!err.empty()) throw Refusal{"Couldn’t move " + *path + " to the Trash: " + err};
+    ++moved;
+  }
+  return Reply::json(moved);
 }
 
 // The store listing and its cover, fetched on this command thread.

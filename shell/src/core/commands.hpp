@@ -2,6 +2,7 @@
 // checks, answered from plain state and a Host that does the platform work.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backups.hpp"
 #include "files_state.hpp"
 #include "places.hpp"
 #include "windows_state.hpp"
@@ -84,8 +86,18 @@ class Commands {
   // The listing fetch (fl_fetch_listing, fl_fetch_image); without one they fail.
   void set_store_fetch(const StoreFetch* fetch) { store_fetch_ = fetch; }
 
+  // The Trash (pruned copies, fl_trash, moved books); without one those fail.
+  void set_trash(TrashFn trash) { trash_ = std::move(trash); }
+  // Seconds since 1970, for the names and ages of backup copies.
+  void set_clock(std::function<int64_t()> now) { now_ = std::move(now); }
+
  private:
   Reply fetch(const Call& call);
+  Reply choose_books_folder(const Call& call);
+  Reply move_book(const Call& call);
+  Reply backups(const Call& call);
+  Reply trash(const Call& call);
+
   Reply read(const Call& call);
   Reply open_window(const Call& call);
   Reply write(const Call& call);
@@ -98,6 +110,8 @@ class Commands {
   WindowsState& windows_;
   Host& host_;
   const StoreFetch* store_fetch_ = nullptr;
+  TrashFn trash_;
+  std::function<int64_t()> now_;
 };
 
 }  // namespace tessary

@@ -1,9 +1,13 @@
 #include "places.hpp"
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "paths.hpp"
+#include "safe_write.hpp"
 
 namespace tessary {
 
@@ -26,6 +30,25 @@ std::string Places::current_folder() const {
   auto chosen = chosen_folder();
   if (chosen && is_directory(*chosen)) return *chosen;
   return default_folder_;
+}
+
+std::string Places::choose(const std::string& folder) {
+  if (folder == default_folder_) {
+    reset();
+    return {};
+  }
+  std::lock_guard guard(lock_);
+  std::error_code ec;
+  std::filesystem::create_directories(config_dir_, ec);
+  if (ec) return ec.message();
+  auto written = safe_write(config_dir_ + "/books-folder.json", nlohmann::json(folder).dump() + "\n");
+  if (auto* err = std::get_if<WriteError>(&written)) return err->message;
+  return {};
+}
+
+void Places::reset() {
+  std::lock_guard guard(lock_);
+  std::remove((config_dir_ + "/books-folder.json").c_str());
 }
 
 }  // namespace tessary

@@ -18,6 +18,11 @@ class Places {
   // The chosen folder while it exists as a folder, else the default one.
   std::string current_folder() const;
   std::string config_dir() const { return config_dir_; }
+  // Keeps `folder` (absolute, normalised) as the chosen one; the default
+  // folder is kept as no choice. The system's error text, empty on success.
+  std::string choose(const std::string& folder);
+  // Forgets the choice (a missing settings file is fine).
+  void reset();
 
  private:
   std::string config_dir_;

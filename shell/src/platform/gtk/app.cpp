@@ -17,6 +17,7 @@
 #include "dialogs.hpp"
 #include "main_thread.hpp"
 #include "opener.hpp"
+#include "trash.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -102,6 +103,7 @@ App::App(std::string web_root, Options options) : web_root_(std::move(web_root))
   places_ = std::make_unique<Places>(user_dir(g_get_user_config_dir()), documents ? documents : "", g_get_home_dir());
   files_ = std::make_unique<Files>(*places_, places_->config_dir() + "/files-you-chose.json");
   commands_ = std::make_unique<Commands>(*files_, *places_, windows_state_, *this);
+  commands_->set_trash(move_to_trash);
   commands_->set_store_fetch(&store_fetch_);
   // In tests the program is started fresh for every session; it must not
   // hand its arguments to another instance.
@@ -148,8 +150,10 @@ void App::start_up() {
     g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
+  window_places_ = std::make_unique<WindowPlacesKeeper>(places_->config_dir() + "/window-places.json");
   Window& main = create_window(library_label, config::product_name);
   gtk_window_set_default_size(GTK_WINDOW(main.window), config::main_width, config::main_height);
+  window_places_->place(GTK_WINDOW(main.window), library_label, 0);
   const std::string entry = std::string(page_prefix) + config::page_entry;
   webkit_web_view_load_uri(main.view, entry.c_str());
   gtk_widget_show_all(main.window);
@@ -224,6 +228,7 @@ App::Window& App::create_window(const std::string& label, const std::string& tit
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 
+  if (window_places_) window_places_->track(GTK_WINDOW(window), label);
   windows_.push_back(std::make_unique<Window>(Window{label, window, view}));
   return *windows_.back();
 }
@@ -386,6 +391,7 @@ GtkWidget* App::on_create(WebKitWebView*, WebKitNavigationAction* action, gpoint
 
 gboolean App::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
   auto* app = static_cast<App*>(self);
+  if (app->window_places_) app->window_places_->save();
   for (auto& w : app->windows_) {
     if (w->window != widget) continue;
     CloseAction action = app->windows_state_.request_close(w->label, app->windows_.size(), Clock::now());
@@ -581,9 +587,11 @@ void App::open_window(const std::string& label, const std::string& setup_json, c
     w.focus = focus;
     gtk_window_set_focus_on_map(GTK_WINDOW(w.window), focus);
     gtk_window_set_default_size(GTK_WINDOW(w.window), config::main_width, config::main_height);
-    // Each new book window a little below and right of the last.
-    const int step = 28 * static_cast<int>(book_windows % 8);
-    gtk_window_move(GTK_WINDOW(w.window), 40 + step, 40 + step);
+    if (!window_places_->place(GTK_WINDOW(w.window), label, book_windows)) {
+      // Each new book window a little below and right of the last.
+      const int step = 28 * static_cast<int>(book_windows % 8);
+      gtk_window_move(GTK_WINDOW(w.window), 40 + step, 40 + step);
+    }
     const std::string entry = std::string(page_prefix) + config::page_entry;
     webkit_web_view_load_uri(w.view, entry.c_str());
     // Hidden until its page says it is ready; a page that never gets that

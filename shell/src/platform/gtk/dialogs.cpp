@@ -34,7 +34,9 @@ std::vector<GtkNativeDialog*> open_dialogs;
 GtkFileChooserNative* make(GtkWindow* parent, GtkFileChooserAction action, const std::string& start_folder) {
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  if (!start_folder.empty() && is_directory(start_folder)) {
+  // The folder was checked on the command thread: a stat here could hang
+  // the main loop on a dead mount.
+  if (!start_folder.empty()) {
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start_folder.c_str());
   }
   return dialog;
