@@ -40,6 +40,8 @@ import { startNewBook } from './library/new-book.js';
 import { openHome } from './library/home.js';
 import { importPaths, openImport, setImportSeams } from './import/manuscript.js';
 import { convertOther } from './import/other-formats.js';
+import { reimportFromMenu } from './import/reimport-flow.js';
+import { addChaptersFromMenu } from './import/add-chapters.js';
 import { alreadyInLibrary } from './library/already.js';
 import { PACKAGE_FONT_SEAMS, packageFontLookup } from './fonts/user-fonts.js';
 import { openFontChooser } from './fonts/font-list.js';
@@ -143,6 +145,9 @@ const MENU_ACTIONS = {
   selectAll: () => editCommand('selectAll'),
   delete: () => (globalThis.document.activeElement?.closest?.('#side') ? removeChosen() : editCommand('delete')),
   import: () => openImport(),
+  addChapters: () => addChaptersFromMenu(),
+  reimport: () => reimportFromMenu(false),
+  reimportNow: () => reimportFromMenu(true),
   addChapter: () => addElements(['chapter']),
   addElement: (type) => addElements([type]),
   changeCase: (id) => changeCase(id),

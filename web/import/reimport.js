@@ -2,7 +2,7 @@
 // the last import are replaced by the file's, matched old to new so each
 // keeps its id, settings and planning data; everything the author added in
 // the program stays where it was.
-import { textKey } from './split.js';
+import { hashText, textKey } from './split.js';
 
 /** Types a manuscript's story is made of; only these replace in a book never imported. */
 export const STORY_TYPES = Object.freeze(['chapter', 'part', 'volume', 'prologue', 'epilogue', 'uncategorized']);
@@ -14,26 +14,9 @@ export const KEEP = Object.freeze({
   unlessSet: ['headImage', 'includeIn', 'beginOn', 'showHeading', 'headOwn', 'numbered', 'subtitle', 'reuse', 'span', 'extent', 'scale'],
 });
 
-/** djb2 over UTF-16 code units, as an unsigned base-36 number. Keys are stored in books: never change it. */
-export function hashText(text) {
-  let h = 5381;
-  for (let i = 0; i < text.length; i++) h = (Math.imul(h, 33) + text.charCodeAt(i)) | 0;
-  return (h >>> 0).toString(36);
-}
-
-// A note marker's content is a display number that changes whenever notes
-// are added or moved; it is not the author's words.
-const NOTE_MARKER = /<sup\b[^>]*\bclass="[^"]*\bnoteref\b[^"]*"[^>]*>[\s\S]*?<\/sup>/gi;
-const withoutMarkerNumbers = (html) => String(html || '').replace(NOTE_MARKER, '<sup></sup>');
-
-/** The text key of element markup: tags as spaces, whitespace collapsed, hashed with the length. */
-export function importTextKey(html) {
-  const text = withoutMarkerNumbers(html).replace(/<[^>]*>/g, ' ').replace(/&nbsp;/g, ' ').replace(/\s+/g, ' ').trim();
-  return `${hashText(text)}:${text.length}`;
-}
-
-// Keys written by the importer so far have no length part; compare like with like.
-const keyLike = (stored, html) => (String(stored).includes(':') ? importTextKey(html) : textKey(withoutMarkerNumbers(html)));
+/** The text key of element markup (note-marker numbers left out). */
+export const importTextKey = textKey;
+export { hashText };
 
 /** Title compared loosely: lower case, tags gone, runs of anything but letters and digits one space. */
 export function normTitle(text) {
@@ -43,7 +26,7 @@ export function normTitle(text) {
 /** The elements edited in the program since the last import: text or title changed. */
 export function editedElements(book) {
   return (book?.elements || []).filter((el) => el.fromImport && (
-    (el.importText && keyLike(el.importText, el.html) !== el.importText)
+    (el.importText && textKey(el.html) !== el.importText)
     || (el.importTitle !== undefined && el.importTitle !== null && (el.title || '') !== el.importTitle)));
 }
 

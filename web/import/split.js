@@ -329,15 +329,24 @@ function takeHeadingPictures(elements, conv, headImages) {
   }
 }
 
-/** A quick key of an element's text, for finding it again in a revised manuscript. */
+/** djb2 over UTF-16 code units, as an unsigned base-36 number. Keys are stored in books: never change it. */
+export function hashText(text) {
+  let h = 5381;
+  for (let i = 0; i < text.length; i++) h = (Math.imul(h, 33) + text.charCodeAt(i)) | 0;
+  return (h >>> 0).toString(36);
+}
+
+// A note marker's content is a display number that changes whenever notes
+// are added or moved; it is not the author's words.
+const NOTE_MARKER = /<sup\b[^>]*\bclass="[^"]*\bnoteref\b[^"]*"[^>]*>[\s\S]*?<\/sup>/gi;
+
+/**
+ * The key of an element's text, for telling later whether it changed: tags
+ * as spaces, whitespace collapsed, hashed and followed by the length.
+ */
 export function textKey(html) {
-  const text = String(html || '').replace(/<[^>]*>/g, ' ').replace(/\s+/g, ' ').trim();
-  let h = 2166136261;
-  for (let i = 0; i < text.length; i++) {
-    h ^= text.charCodeAt(i);
-    h = Math.imul(h, 16777619) >>> 0;
-  }
-  return h.toString(36);
+  const text = String(html || '').replace(NOTE_MARKER, ' ').replace(/<[^>]*>/g, ' ').replace(/&nbsp;/g, ' ').replace(/\s+/g, ' ').trim();
+  return `${hashText(text)}:${text.length}`;
 }
 
 // The steps of `manuscriptElements`, pausing (yield) where a long manuscript
