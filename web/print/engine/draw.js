@@ -1,6 +1,6 @@
 // Drawing a laid-out page on a canvas for the preview: the same drawing
 // operations the PDF writer writes, one unit a point.
-import { FACES } from './faces.js';
+import { FACES, measure } from './faces.js';
 
 /** The skew of a slanted stand-in face on the canvas. */
 export const CANVAS_SLANT = -0.2;
@@ -23,6 +23,44 @@ const grey = (v) => {
   const c = Math.round(Math.max(0, Math.min(1, Number(v) || 0)) * 255);
   return `rgb(${c},${c},${c})`;
 };
+
+// Text is drawn at this size in pixels and scaled down to the point size.
+// At a dozen pixels some canvases (WebKitGTK's) round every advance to a
+// whole pixel, which made words in the preview wider or narrower than they
+// were measured: neighbours touched, and commas stood off their words.
+const DRAW_EM = 256;
+
+// Characters that join the one before them (marks, joiners, selectors,
+// surrogate halves): text with any is split into grapheme clusters.
+const CLUSTERED = /[\p{M}\u200C\u200D\uFE00-\uFE0F\uD800-\uDFFF]/u;
+let segmenter = null;
+
+function clustersOf(t) {
+  if (!CLUSTERED.test(t)) return t.split('');
+  if (!segmenter && typeof Intl?.Segmenter === 'function') segmenter = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+  return segmenter ? Array.from(segmenter.segment(t), (s) => s.segment) : Array.from(t);
+}
+
+/**
+ * Draws one text operation in a print face: each character (cluster) at
+ * the place its measured advance puts it, so the canvas sets the text
+ * exactly as measured and as the PDF sets it, whatever kerning, ligatures
+ * or pixel rounding the canvas would apply to a whole string.
+ */
+export function drawText(g, op, f) {
+  g.save();
+  g.translate(op.x, op.y);
+  if (f.faux) g.transform(1, 0, CANVAS_SLANT, 1, 0, 0);
+  const k = op.size / DRAW_EM;
+  g.scale(k, k);
+  g.font = `${DRAW_EM}px "${f.css}", serif`;
+  let x = 0;
+  for (const c of clustersOf(op.t)) {
+    g.fillText(c, x, 0);
+    x += measure(f, c, DRAW_EM);
+  }
+  g.restore();
+}
 
 /**
  * Draws a page of a layout on a canvas at `scale` CSS pixels per point
@@ -51,14 +89,12 @@ export function drawPage(canvas, page, layout, scale) {
     switch (op.op) {
       case 'text': {
         const f = FACES[op.face];
-        g.font = `${op.size}px "${f ? f.css : op.face}", serif`;
         g.fillStyle = op.rgb || (op.gray !== undefined ? grey(op.gray) : '#000000');
-        if (f?.faux) {
-          g.save();
-          g.transform(1, 0, CANVAS_SLANT, 1, -CANVAS_SLANT * op.y, 0);
+        if (f) drawText(g, op, f);
+        else {
+          g.font = `${op.size}px "${op.face}", serif`;
           g.fillText(op.t, op.x, op.y);
-          g.restore();
-        } else g.fillText(op.t, op.x, op.y);
+        }
         break;
       }
       case 'line':
