@@ -525,6 +525,7 @@ export function printModel(book = currentBook(), style = styleOfBook(book)) {
     style: printStyle(book, s),
     bleed: bleedIn(book) * 72,
     pageNumbering: prefs.pageNumbering === 'initial' ? 'initial' : 'first-chapter',
+    lineBreaking: prefs.lineBreaking === 'simple' ? 'simple' : 'optimum',
     colorImages: prefs.images === 'color',
     header: hfSettings(prefs.header),
     ornamentSVG: ornamentImg ? null : ornamentSVG(s.ornament, ORNAMENT_INK),

@@ -11,7 +11,7 @@ import { styleOfBook } from './book-style.js';
 import { printGeometry } from './geometry.js';
 import { printModel } from './model.js';
 import {
-  BLEED_3MM, MARGIN_MAX, bleedIn, bleedKind, lengthText, marginMin, printPrefs, units,
+  BLEED_3MM, MARGIN_MAX, bleedIn, bleedKind, lengthText, lineBreakingOf, marginMin, printPrefs, units,
 } from './settings.js';
 import { POPULAR_TRIMS, TRIMS, trimOf, trimShort, trimText } from './trims.js';
 import { onPrintPageCount, printState, schedulePrint } from './preview.js';
@@ -256,7 +256,9 @@ function bodyHTML(book) {
       <span class="pp-size">${geo.fontSize} pt</span><button type="button" data-reset="fontAdj" title="Reset to the recommended size">↺</button></div>
     <div class="pp-row"><label>Line Spacing <input type="range" min="-5" max="4" step="0.25" data-slider="leadAdj" value="${clamp(Number(p.leadAdj) || 0, -5, 4)}"></label>
       <input type="number" class="pp-lead" min="${geo.fontSize}" step="0.1" value="${lead1}" style="width:70px"> pt
-      <button type="button" data-reset="leadAdj" title="Reset to the recommended line spacing">↺</button></div>`);
+      <button type="button" data-reset="leadAdj" title="Reset to the recommended line spacing">↺</button></div>
+    <div class="pp-row">Line Breaking ${radio('lineBreaking', 'optimum', 'Optimum Fit', lineBreakingOf(book))} ${radio('lineBreaking', 'simple', 'Simple', lineBreakingOf(book))}</div>
+    <p class="pp-hint">Optimum Fit weighs each paragraph as a whole for even spacing; Simple fills each line in turn.</p>`);
   const begin = CHAPTER_BEGIN.find((c) => c[0] === p.chapterBegin) || CHAPTER_BEGIN[0];
   const chapters = ppSection('begin', 'Chapter Begin', begin[2], CHAPTER_BEGIN.map(([v, label]) => `<div>${radio('chapterBegin', v, label, begin[0])}</div>`).join(''));
   const initial = p.pageNumbering === 'initial';

@@ -28,6 +28,11 @@ export function printPrefs(book = currentBook()) {
   return p;
 }
 
+/** How justified paragraphs are broken into lines: "optimum" (the default) or "simple" (first fit). */
+export function lineBreakingOf(book = currentBook()) {
+  return printPrefs(book).lineBreaking === 'simple' ? 'simple' : 'optimum';
+}
+
 /** A number stored in the settings (numbers may arrive as numeric strings), else null. */
 export function settingNumber(value) {
   if (value === undefined || value === null || (typeof value === 'string' && !value.trim())) return null;

@@ -2,7 +2,8 @@
 // whether (and where) a word that does not fit may be hyphenated. The
 // author's soft hyphens and "nohyph" marks win over the patterns.
 import { loadJSON } from './assets.js';
-import { measure } from './faces.js';
+import { kernPair, measure } from './faces.js';
+import { KERN_PUNCT } from './segments.js';
 
 /** Book language code → pattern file. Other codes (en-GB too) are not hyphenated in print. */
 export const LANG_FILE = Object.freeze({
@@ -141,4 +142,80 @@ export function tryHyphenate(E, word, maxWidth) {
     ];
   }
   return null;
+}
+
+// Marks that may stand against a hyphenated word: punctuation and quotes.
+const PUNCT_ONLY = /^[\p{P}\p{S}]+$/u;
+const ALL_CAPS = /^\p{Lu}{2,}$/u;
+
+/**
+ * Where a word may be hyphenated, for optimum-fit breaking: its one
+ * segment of letters (punctuation and quotes may stand before or after it
+ * in segments of their own, as in "approvingly."), the letters' leading
+ * and trailing marks, and the break points (the author's soft hyphens, or
+ * the patterns under the same rules as `tryHyphenate`; besides, English
+ * words all in capitals, mostly names, are left whole). Null when the
+ * word may not be hyphenated.
+ */
+export function hyphenPointsOf(E, word) {
+  if (!E.hyphOn || word.newline || !word.segs?.length) return null;
+  let li = -1;
+  for (let k = 0; k < word.segs.length; k++) {
+    const s = word.segs[k];
+    if (s.emoji || s.gap) return null;
+    if (/\p{L}/u.test(s.t)) {
+      if (li >= 0) return null;
+      li = k;
+    } else if (!PUNCT_ONLY.test(s.t)) return null;
+  }
+  if (li < 0) return null;
+  const seg = word.segs[li];
+  if (seg.nh) return null;
+  const m = SHAPE.exec(seg.t);
+  if (!m) return null;
+  const [, lead, core, trail] = m;
+  let points;
+  let own = false;
+  if (seg.shy?.length) {
+    points = seg.shy.map((p) => p - lead.length).filter((p) => p > 0 && p < core.length);
+    own = true;
+  } else {
+    const model = E.model || {};
+    if (model.hyphenate === false || !E.hyph || word.compound) return null;
+    const lang = String(model.lang || '');
+    if (model.hyphenateCaps === false && /^\p{Lu}/u.test(core) && !CAPS_LANGS.test(lang)) return null;
+    if (ALL_CAPS.test(core) && /^en\b/i.test(lang)) return null;
+    points = hyphenPoints(E.hyph, core);
+  }
+  if (!points.length) return null;
+  const hyphenW = measure(seg.f, '-', seg.size) + seg.track;
+  return { li, lead, core, trail, points, own, hyphenW };
+}
+
+/**
+ * A piece of a word with break points (from `hyphenPointsOf`): its letters
+ * from point `from` (0 for the start) to point `to` (null for the end),
+ * with the marks and segments before the letters when it is the first
+ * piece, those after them when it is the last, and a hyphen when asked.
+ * Returns the piece's segments and width (punctuation kerned again).
+ */
+export function hyphenSplit(E, word, shape, from, to, hyphen) {
+  const { li, lead, core, trail, own } = shape;
+  const seg = word.segs[li];
+  const end = to ?? core.length;
+  const text = `${from === 0 ? lead : ''}${core.slice(from, end)}${to === null ? trail : ''}${hyphen ? '-' : ''}`;
+  const shy = own && seg.shy ? seg.shy.map((p) => p - lead.length - from).filter((p) => p > 0 && p < end - from).map((p) => p + (from === 0 ? lead.length : 0)) : null;
+  const letters = part(seg, text, shy);
+  const segs = [...(from === 0 ? word.segs.slice(0, li) : []), letters, ...(to === null ? word.segs.slice(li + 1) : [])];
+  // Punctuation after the letters is kerned against them, as in the whole word.
+  for (let k = 1; k < segs.length; k++) {
+    const a = segs[k - 1];
+    const b = segs[k];
+    if (a !== letters || a.f !== b.f || !KERN_PUNCT.has(b.t[0])) continue;
+    const kern = kernPair(a.f, [...a.t].pop() + b.t[0]);
+    if (kern < 0) a.w += kern * a.size;
+  }
+  let width = 0;
+  for (const s of segs) width += s.w;
+  return { segs, width };
 }

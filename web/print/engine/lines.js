@@ -1,13 +1,20 @@
-// The line breaker and the line setter. Lines are filled first-fit, letting
-// the spaces of a justified line shrink by up to 22 %; a word that does not
-// fit is hyphenated when it may be; a short last line is repaired; and each
-// line is set into drawing operations with the spacing of its alignment.
+// The line breaker and the line setter. Justified paragraphs are broken by
+// total fit (optimum.js); ragged ones, the "simple" setting and paragraphs
+// that cannot be set that way are filled first-fit, letting the spaces of a
+// justified line shrink by up to 22 %, hyphenating a word that does not
+// fit when it may be, and repairing a short last line. Each line is then
+// set into drawing operations with the spacing of its alignment.
 import { measure } from './faces.js';
 import { monoSpace, segWidth, spaceW } from './segments.js';
 import { tryHyphenate } from './hyphenate.js';
+import { breakOptimum } from './optimum.js';
 
 /** How far the spaces of a justified line may shrink, as a share of a space. */
 export const SHRINK = 0.22;
+/** The narrowest a word space may become in optimum-fit lines, in ems: a thin space. */
+export const THIN = 1 / 6;
+/** The line breaking methods of the print settings; the first is the default. */
+export const LINE_BREAKING = ['optimum', 'simple'];
 /** The most a pulled-down word may widen the spaces of the line it leaves, in spaces. */
 export const RUNT_STRETCH = 0.6;
 
@@ -54,9 +61,13 @@ function cutWord(E, word, a, code) {
 }
 
 /**
- * Breaks words into lines. Options: `role`, `size`, `width`, `firstIndent`,
+ * Breaks words into lines: by total fit when justified (unless the model's
+ * `lineBreaking` is "simple" or the paragraph cannot be set so), else
+ * first-fit. Options: `role`, `size`, `width`, `firstIndent`,
  * `align`, `dropLines`, `dropW`, `track` (added to the space), `wrapLines`,
- * `wrapW`, `wrapRight`, `code`. Each line: `words`, `natural`, `last`,
+ * `wrapW`, `wrapRight`, `code`, `fill` (first-fit whatever the setting: lines
+ * as full as they go). A word marked `breakAfter` ends its line (which is
+ * still justified). Each line: `words`, `natural`, `last`,
  * `avail`, `hyphen`, and for setting `sw`, `align`, `firstIndent`,
  * `indent`, `cut`.
  */
@@ -67,8 +78,31 @@ export function breakLines(E, words, options = {}) {
     ...options,
   };
   const sw = monoSpace(words) || spaceW(E, o.role, o.size, o.track);
-  const shrink = o.align === 'justify' ? SHRINK : 0;
   const avail = (n) => o.width - (n === 0 ? o.firstIndent : 0) - (n < o.dropLines ? o.dropW : 0) - (n < o.wrapLines ? o.wrapW : 0);
+  avail.steady = Math.max(1, o.dropLines, o.wrapLines);
+  let lines = null;
+  if (o.align === 'justify' && !o.code && !o.fill && E.model?.lineBreaking !== 'simple') {
+    // Spaces shrink by up to 22 %, but never below a thin space.
+    const shrinkW = Math.max(0, Math.min(SHRINK * sw, sw - THIN * o.size));
+    lines = breakOptimum(E, words, { avail, sw, shrinkW });
+    if (lines) for (const ln of lines) ln.natural = naturalOf(ln.words, sw);
+  }
+  if (!lines) lines = breakFirstFit(E, words, o, sw, avail);
+  lines.forEach((ln, n) => {
+    ln.sw = sw;
+    ln.align = o.align;
+    ln.firstIndent = o.firstIndent;
+    const wrapped = n < o.wrapLines;
+    ln.indent = (n === 0 ? o.firstIndent : 0) + (n < o.dropLines ? o.dropW : 0) + (wrapped && !o.wrapRight ? o.wrapW : 0);
+    ln.cut = wrapped && o.wrapRight ? o.wrapW : 0;
+  });
+  return lines;
+}
+
+// First fit: each line takes as many words as fit, spaces shrinking by up
+// to 22 % in justified text, with no limit to how far they stretch.
+function breakFirstFit(E, words, o, sw, avail) {
+  const shrink = o.align === 'justify' ? SHRINK : 0;
   const lines = [];
   let line = [];
   let lw = 0;
@@ -104,6 +138,7 @@ export function breakLines(E, words, options = {}) {
     if (!line.length) {
       if (w.width <= a + EPS) {
         add(w, 0);
+        if (w.breakAfter) finishLine();
         continue;
       }
       // An overfull word: its segments one by one, else hyphenated, else cut.
@@ -136,6 +171,7 @@ export function breakLines(E, words, options = {}) {
     const stretchable = spaces * sw * shrink;
     if (lw + gap + w.width <= a + stretchable + EPS) {
       add(w, gap);
+      if (w.breakAfter) finishLine();
       continue;
     }
     if (hyphRun < 2) {
@@ -155,14 +191,6 @@ export function breakLines(E, words, options = {}) {
   if (line.length) finishLine();
   if (lines.length) lines[lines.length - 1].last = true;
   repairLastLine(E, lines, o.width, sw);
-  lines.forEach((ln, n) => {
-    ln.sw = sw;
-    ln.align = o.align;
-    ln.firstIndent = o.firstIndent;
-    const wrapped = n < o.wrapLines;
-    ln.indent = (n === 0 ? o.firstIndent : 0) + (n < o.dropLines ? o.dropW : 0) + (wrapped && !o.wrapRight ? o.wrapW : 0);
-    ln.cut = wrapped && o.wrapRight ? o.wrapW : 0;
-  });
   return lines;
 }
 

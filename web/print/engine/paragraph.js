@@ -88,9 +88,12 @@ export function paragraph(E, html, element, options = {}) {
     if (caps.length === list.length) {
       const hyph = E.hyphOn;
       E.hyphOn = false;
-      const k = breakLines(E, caps, lineOptions)[0]?.words.length || 0;
+      const k = breakLines(E, caps, { ...lineOptions, fill: true })[0]?.words.length || 0;
       E.hyphOn = hyph;
       list = caps.slice(0, k).concat(list.slice(k));
+      // The first line is exactly the words in small capitals: nothing of
+      // the next word (not even a hyphenated piece) may join them.
+      if (k > 0 && k < list.length) list[k - 1] = { ...list[k - 1], breakAfter: true };
     }
   }
   const lines = breakLines(E, list, lineOptions);

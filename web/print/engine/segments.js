@@ -250,14 +250,19 @@ export function addSegments(E, word, text, st, role, size) {
 
 /**
  * Kerns punctuation against the segment before it (same face, no emoji):
- * a negative kerning of the pair narrows the earlier segment.
+ * a negative kerning of the pair narrows the earlier segment, and a
+ * letter-spaced segment loses the spacing after its last letter.
  */
 export function kernWord(word) {
   const segs = word.segs;
   for (let i = 1; i < segs.length; i++) {
     const a = segs[i - 1];
     const b = segs[i];
-    if (a.emoji || b.emoji || a.gap || a.f !== b.f || !KERN_PUNCT.has(b.t[0])) continue;
+    if (a.emoji || b.emoji || a.gap || !KERN_PUNCT.has(b.t[0])) continue;
+    // Letter spacing after the last letter would stand between the word and
+    // its punctuation, like a space before a full stop.
+    if (a.track > 0) a.w -= a.track;
+    if (a.f !== b.f) continue;
     const last = [...a.t].pop();
     const k = kernPair(a.f, last + b.t[0]);
     if (k < 0) a.w += k * a.size;

@@ -1,0 +1,249 @@
+// Optimum-fit line breaking: the whole paragraph is weighed at once (boxes,
+// glue that stretches and shrinks, penalties at hyphens), and the breaks
+// with the least total demerits win, so loose lines are traded against
+// tight ones and hyphens instead of being left wherever the text ran out.
+import { hyphenSplit, hyphenPointsOf } from './hyphenate.js';
+
+/** How far a justified space may stretch before a line counts as loose, as a share of a space. */
+export const STRETCH = 0.5;
+/** Demerits of every line, so fewer lines are preferred. */
+export const LINE_PENALTY = 10;
+/** Penalty for breaking at a hyphenation point or after an explicit hyphen. */
+export const HYPHEN_PENALTY = 50;
+/** Extra demerits for two hyphenated lines in a row. */
+export const DOUBLE_HYPHEN = 3000;
+/** Extra demerits for a hyphen at the end of the last full line. */
+export const FINAL_HYPHEN = 5000;
+/** Extra demerits when neighbouring lines differ by more than one fitness class. */
+export const ADJ_DEMERITS = 3000;
+/**
+ * Badness allowed in each pass: without hyphenation, with it, with loose
+ * lines, and a last pass that takes any stretch rather than give up (so
+ * only a word wider than its line sends a paragraph to first fit).
+ */
+export const TOLERANCES = [100, 200, 3000, 10000];
+
+const INF = 10000;
+const FILL = 1e6;
+const EPS = 1e-6;
+
+/**
+ * The fitness class of a line from its adjustment ratio: 0 tight, 1
+ * decent, 2 loose, 3 very loose. Lines two classes apart are not set
+ * next to each other without extra demerits.
+ */
+export function fitnessOf(r) {
+  if (r < -0.5) return 0;
+  if (r <= 0.5) return 1;
+  if (r <= 1) return 2;
+  return 3;
+}
+
+/** The badness of a line adjusted by ratio r: 100 r³, capped at INF beyond the shrink limit. */
+export function badnessOf(r) {
+  if (r < -1) return Infinity;
+  return Math.min(INF, 100 * Math.abs(r) ** 3);
+}
+
+/**
+ * The demerits of a line of badness b ending at a break of penalty p,
+ * before the extra demerits for hyphens and fitness classes.
+ */
+export function demeritsOf(b, p) {
+  const base = (LINE_PENALTY + b) ** 2;
+  if (p >= 0) return base + p * p;
+  if (p > -INF) return base - p * p;
+  return base;
+}
+
+// The items of a paragraph: boxes (word pieces), glue (word spaces) and
+// penalties (hyphenation points, breaks after dashes, forced ends). Each
+// box and hyphen penalty remembers its word and its piece of it.
+function itemsOf(E, words, sw, shrinkW, hyphenate) {
+  const items = [];
+  const shapes = new Map();
+  const fillEnd = () => {
+    items.push({ type: 'glue', w: 0, st: FILL, sh: 0 });
+    items.push({ type: 'pen', w: 0, p: -INF, flag: false, forced: true });
+  };
+  words.forEach((w, j) => {
+    if (w.newline) {
+      fillEnd();
+      return;
+    }
+    const prev = items[items.length - 1];
+    if (prev && prev.type === 'box') {
+      if (w.spaceBefore) items.push({ type: 'glue', w: sw, st: sw * STRETCH, sh: shrinkW });
+      else {
+        // A break after a dash or slash; after a hyphen it counts as one.
+        const dashed = /-$/.test(lastText(words[j - 1]));
+        items.push({ type: 'pen', w: 0, p: dashed ? HYPHEN_PENALTY : 0, flag: dashed });
+      }
+    }
+    const shape = hyphenate && !w.breakAfter ? hyphenPointsOf(E, w) : null;
+    if (!shape) {
+      items.push({ type: 'box', w: w.width, word: j, from: 0, to: null });
+      // A line that must end here, still justified.
+      if (w.breakAfter && j < words.length - 1) items.push({ type: 'pen', w: 0, p: -INF, flag: false, forced: true, justify: true });
+      return;
+    }
+    shapes.set(j, shape);
+    const { points } = shape;
+    let used = 0;
+    points.forEach((p, k) => {
+      const from = k === 0 ? 0 : points[k - 1];
+      const width = hyphenSplit(E, w, shape, from, p, false).width;
+      used += width;
+      items.push({ type: 'box', w: width, word: j, from, to: p });
+      items.push({ type: 'pen', w: shape.hyphenW, p: HYPHEN_PENALTY, flag: true, hy: true, word: j, at: p });
+    });
+    items.push({ type: 'box', w: w.width - used, word: j, from: points[points.length - 1], to: null });
+  });
+  fillEnd();
+  return { items, shapes };
+}
+
+function lastText(word) {
+  const segs = word?.segs || [];
+  return segs.length ? segs[segs.length - 1].t : '';
+}
+
+// The best breaks for one tolerance (the chain of break nodes), or null
+// when no set of breaks keeps every line within it.
+function search(items, avail, tolerance, hyphens) {
+  const n = items.length;
+  const sumW = new Float64Array(n + 1);
+  const sumSt = new Float64Array(n + 1);
+  const sumSh = new Float64Array(n + 1);
+  for (let i = 0; i < n; i++) {
+    const it = items[i];
+    const g = it.type === 'glue';
+    sumW[i + 1] = sumW[i] + (it.type === 'box' || g ? it.w : 0);
+    sumSt[i + 1] = sumSt[i] + (g ? it.st : 0);
+    sumSh[i + 1] = sumSh[i] + (g ? it.sh : 0);
+  }
+  // A line after break b begins at the next box (glue and penalties at a
+  // break are dropped), or at the next forced end for an empty line.
+  const after = (b) => {
+    let i = b + 1;
+    while (i < n && items[i].type !== 'box' && !items[i].forced) i++;
+    return i;
+  };
+  let active = [{ at: -1, start: after(-1), line: 0, fit: 1, run: 0, total: 0, prev: null, flag: false }];
+  for (let i = 0; i < n; i++) {
+    const it = items[i];
+    let legal = false;
+    if (it.type === 'pen') legal = hyphens || !it.hy;
+    else if (it.type === 'glue') legal = it.st < FILL && i > 0 && items[i - 1].type === 'box';
+    if (!legal) continue;
+    const penalty = it.type === 'pen' ? it.p : 0;
+    const extra = it.type === 'pen' ? it.w : 0;
+    const forced = Boolean(it.forced);
+    const flag = Boolean(it.flag);
+    const next = new Map();
+    const keep = [];
+    for (const a of active) {
+      const width = avail(a.line);
+      const natural = sumW[i] - sumW[a.start] + extra;
+      const st = sumSt[i] - sumSt[a.start] + (forced && !it.justify ? FILL : 0);
+      const sh = sumSh[i] - sumSh[a.start];
+      let r = 0;
+      if (natural < width - EPS) r = st > 0 ? (width - natural) / st : Infinity;
+      else if (natural > width + EPS) r = sh > 0 ? (width - natural) / sh : -Infinity;
+      // From a node whose line is already too long no later break can be reached.
+      if (r >= -1 - EPS && !forced) keep.push(a);
+      if (r < -1 - EPS) continue;
+      const b = badnessOf(Math.max(r, -1));
+      if (b > tolerance && !it.justify) continue;
+      const run = it.hy ? a.run + 1 : 0;
+      // Never three hyphenated lines in a row.
+      if (run > 2) continue;
+      let d = demeritsOf(b, penalty);
+      if (flag && a.flag) d += DOUBLE_HYPHEN;
+      const fit = fitnessOf(r);
+      if (Math.abs(fit - a.fit) > 1) d += ADJ_DEMERITS;
+      if (forced && a.flag) d += FINAL_HYPHEN;
+      const total = a.total + d;
+      const line = a.line + 1;
+      const key = `${fit}:${run}:${Math.min(line, avail.steady)}`;
+      const best = next.get(key);
+      if (!best || total < best.total) next.set(key, { at: i, start: after(i), line, fit, run, total, prev: a, flag, r });
+    }
+    active = keep;
+    if (forced) {
+      // After a forced end only the best way to reach it goes on, as a fresh start.
+      let best = null;
+      for (const node of next.values()) if (!best || node.total < best.total) best = node;
+      if (!best) return null;
+      active = [{ ...best, fit: 1, flag: false, run: 0 }];
+      continue;
+    }
+    for (const node of next.values()) active.push(node);
+    if (!active.length) return null;
+  }
+  const end = active.find((a) => a.at === n - 1);
+  if (!end) return null;
+  const breaks = [];
+  for (let node = end; node && node.at >= 0; node = node.prev) breaks.unshift(node);
+  return breaks;
+}
+
+/**
+ * Breaks justified words into lines by total fit. `avail(n)` is the width
+ * of line n and `avail.steady` the first line number from which every
+ * line has the same width; `sw` the natural space and `shrinkW` how far a
+ * space may shrink. Returns the lines ({words, last, hyphen, avail,
+ * ratio, demerits: the total up to and including the line}), or null when the paragraph cannot be set this way (a word wider
+ * than its line).
+ */
+export function breakOptimum(E, words, { avail, sw, shrinkW }) {
+  const hyphenate = E.hyphOn !== false;
+  const passes = hyphenate
+    ? [[TOLERANCES[0], false], [TOLERANCES[1], true], [TOLERANCES[2], true], [TOLERANCES[3], true]]
+    : [[TOLERANCES[0], false], [TOLERANCES[2], false], [TOLERANCES[3], false]];
+  const { items, shapes } = itemsOf(E, words, sw, shrinkW, hyphenate);
+  let breaks = null;
+  for (const [tolerance, hyphens] of passes) {
+    breaks = search(items, avail, tolerance, hyphens);
+    if (breaks) break;
+  }
+  if (!breaks) return null;
+  const lines = [];
+  let from = 0;
+  for (const node of breaks) {
+    const end = items[node.at];
+    const line = { words: [], last: Boolean(end.forced && !end.justify), hyphen: Boolean(end.hy), avail: avail(lines.length), ratio: node.r, demerits: node.total };
+    // The boxes of one word on a line are consecutive: each run is the whole
+    // word, or the piece of it between two breaks.
+    let k = from;
+    while (k < node.at) {
+      const it = items[k];
+      if (it.type !== 'box') {
+        k++;
+        continue;
+      }
+      let last = it;
+      let m = k + 1;
+      while (m < node.at && (items[m].type !== 'box' ? items[m].hy && items[m].word === it.word : items[m].word === it.word)) {
+        if (items[m].type === 'box') last = items[m];
+        m++;
+      }
+      const w = words[it.word];
+      if (it.from === 0 && last.to === null) line.words.push(w);
+      else {
+        const built = hyphenSplit(E, w, shapes.get(it.word), it.from, last.to, last.to !== null);
+        line.words.push({
+          segs: built.segs,
+          width: built.width,
+          spaceBefore: it.from === 0 ? w.spaceBefore : false,
+          noSpaceAfter: last.to === null ? w.noSpaceAfter : false,
+          ...(last.to !== null ? { hyphen: true } : {}),
+        });
+      }
+      k = m;
+    }
+    lines.push(line);
+    from = node.at + 1;
+  }
+  return lines;
+}

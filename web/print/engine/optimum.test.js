@@ -1,0 +1,157 @@
+// Optimum-fit line breaking, measured with IBM Plex Mono (every character
+// and the space 6 points at 10 pt), and hyphenation beside punctuation
+// with EB Garamond and the English patterns.
+import { before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { badnessOf, demeritsOf, fitnessOf } from './optimum.js';
+import { breakLines } from './lines.js';
+import { words } from './words.js';
+import { runsFromHTML } from './runs.js';
+import { createEngine, prepare } from './engine.js';
+import { fixtureModel } from './fixture-model.js';
+import { paragraph } from './paragraph.js';
+import { newPage } from './pages.js';
+
+const MONO = { body: 'ibm-plex-mono', head: 'ibm-plex-mono', drop: 'eb-garamond' };
+let hyph;
+before(async () => {
+  hyph = (await prepare(fixtureModel({ fonts: MONO }))).hyph;
+});
+
+const engine = (fields = {}) => createEngine(fixtureModel({ fonts: MONO, ...fields }), { hyphenator: hyph });
+const textOf = (line) => line.words.map((w, k) => (k && w.spaceBefore ? ' ' : '') + w.segs.map((s) => s.t).join('')).join('');
+const linesOf = (E, html, options, size = 10) => breakLines(E, words(E, runsFromHTML(html), 'body', size), { size, ...options });
+
+test('badness, fitness classes and demerits', () => {
+  const cases = [
+    // ratio, badness, fitness class
+    [0, 0, 1], [0.5, 12.5, 1], [1, 100, 2], [2, 800, 3], [-0.6, 21.6, 0], [-1, 100, 0],
+  ];
+  for (const [r, b, fit] of cases) {
+    assert.ok(Math.abs(badnessOf(r) - b) < 1e-9, `badness at ${r}`);
+    assert.equal(fitnessOf(r), fit, `fitness at ${r}`);
+  }
+  assert.equal(badnessOf(-1.01), Infinity, 'beyond the shrink limit a line cannot be set');
+  assert.equal(badnessOf(10), 10000, 'badness is capped');
+  assert.equal(demeritsOf(0, 0), 100);
+  assert.equal(demeritsOf(100, 50), 110 * 110 + 2500);
+  assert.equal(demeritsOf(0, -10000), 100, 'a forced break adds nothing');
+});
+
+test('a hand-worked paragraph: the loose first line is chosen over the far looser second line of first fit', () => {
+  // 13 characters a line (78 pt); words of 3, 5, 1, 1, 4, 6, 4, 1, 3 characters.
+  const text = 'aaa bbbbb c d eeee ffffff gggg h iii';
+  const simple = linesOf(engine({ hyphenate: false, lineBreaking: 'simple' }), text, { width: 78 });
+  assert.deepEqual(simple.map(textOf), ['aaa bbbbb c d', 'eeee ffffff', 'gggg h iii']);
+  const lines = linesOf(engine({ hyphenate: false }), text, { width: 78 });
+  assert.deepEqual(lines.map(textOf), ['aaa bbbbb c', 'd eeee ffffff', 'gggg h iii']);
+  // Line 1: 66 pt of 78 with two spaces that stretch 3 pt each: ratio 2,
+  // badness 800, very loose after a decent start: (10 + 800)² + 3000.
+  // Line 2: exactly full, decent after very loose: 10² + 3000.
+  // Line 3: the last line, filled out: 10².
+  assert.equal(lines[0].ratio, 2);
+  assert.equal(lines[0].demerits, 810 ** 2 + 3000);
+  assert.equal(lines[1].demerits, 810 ** 2 + 3000 + 100 + 3000);
+  assert.equal(lines[2].demerits, 810 ** 2 + 3000 + 100 + 3000 + 100);
+  assert.ok(lines.slice(0, 2).every((l) => !l.last) && lines[2].last);
+});
+
+test('justified spaces shrink by up to 22 % and never below a thin space; first fit keeps its 22 %', async () => {
+  const E = engine({ hyphenate: false });
+  // Five words of 24 points and four spaces of 6: shrunk to 80 % they fit,
+  // to 77 % they do not, and four words stretch rather than five shrink.
+  const text = 'aaaa aaaa aaaa aaaa aaaa';
+  assert.deepEqual(linesOf(E, text, { width: 120 + 4 * 6 * 0.8 }).map(textOf), [text]);
+  assert.deepEqual(linesOf(E, text, { width: 120 + 4 * 6 * 0.77 }).map(textOf), ['aaaa aaaa aaaa aaaa', 'aaaa']);
+  // EB Garamond's space is about 0.21 em, so at 22 % less it would be
+  // narrower than a thin space (1/6 em): total fit stops at the thin space.
+  const model = fixtureModel({ hyphenate: false });
+  await prepare(model);
+  const G = createEngine(model, { hyphenator: null });
+  const S = createEngine({ ...model, lineBreaking: 'simple' }, { hyphenator: null });
+  const list = words(G, runsFromHTML(text), 'body', 11);
+  const sw = breakLines(G, list, { size: 11, width: 1000 })[0].sw;
+  const natural = list.reduce((a, w) => a + w.width, 0) + 4 * sw;
+  const thin = 11 / 6;
+  assert.ok(sw - thin < 0.22 * sw, 'the thin space is the tighter limit here');
+  const within = natural - 4 * (sw - thin) + 0.01;
+  const beyond = natural - 4 * (sw - thin) - 0.05;
+  assert.equal(breakLines(G, list, { size: 11, width: within }).length, 1);
+  assert.equal(breakLines(G, list, { size: 11, width: beyond }).length, 2);
+  assert.equal(breakLines(S, list, { size: 11, width: beyond }).length, 1, 'simple still shrinks by 22 %');
+});
+
+test('forced line breaks, a word wider than the line, and the simple setting', () => {
+  const E = engine({ hyphenate: false });
+  assert.deepEqual(linesOf(E, 'aaa bbb<br>ccc<br><br>ddd', { width: 60 }).map((l) => [textOf(l), l.last]),
+    [['aaa bbb', true], ['ccc', true], ['', true], ['ddd', true]]);
+  // A word wider than the line cannot be set by total fit: first fit cuts it.
+  const overfull = 'zz zzzzzzzzzzzzzzzzzzzz';
+  assert.deepEqual(linesOf(E, overfull, { width: 60 }).map(textOf), ['zz', 'zzzzzzzzz-', 'zzzzzzzzz-', 'zz']);
+  assert.deepEqual(linesOf(E, overfull, { width: 60 }).map(textOf), linesOf(engine({ hyphenate: false, lineBreaking: 'simple' }), overfull, { width: 60 }).map(textOf));
+  // Ragged text is always first fit.
+  assert.deepEqual(linesOf(E, 'aaa bbbbb c d eeee ffffff gggg h iii', { width: 78, align: 'left' }).map(textOf), ['aaa bbbbb c d', 'eeee ffffff', 'gggg h iii']);
+});
+
+test('never three hyphenated lines in a row, and the hyphens are marked on their lines', () => {
+  const E = engine({ hyphenate: false });
+  const text = Array.from({ length: 40 }, () => 'abc\u00addefgh').join(' ');
+  const lines = linesOf(E, text, { width: 132 });
+  const marks = lines.map((l) => (l.hyphen ? 'H' : '.')).join('');
+  assert.ok(marks.includes('H'), marks);
+  assert.ok(!marks.includes('HHH'), marks);
+  for (const l of lines) assert.equal(l.hyphen, textOf(l).endsWith('-'));
+  assert.equal(lines.map((l) => textOf(l).replace(/-$/, '')).join(' ').replace(/(?<=abc) ?(?=defgh)/g, ''), text.replace(/\u00ad/g, ''));
+});
+
+test('words beside punctuation and quotes are hyphenated at their letters’ points; English names in capitals are not', async () => {
+  const model = fixtureModel();
+  const E = createEngine(model, { hyphenator: (await prepare(model)).hyph });
+  const cases = [
+    // text, and the end of a line that must appear at some width
+    ['xx xx xx “approvingly.”', 'approv-'],
+    ['xx xx xx (approvingly),', 'approv-'],
+    ['xx xx xx approvingly;', 'approv-'],
+  ];
+  for (const [text, piece] of cases) {
+    let found = null;
+    for (let width = 40; width < 140 && !found; width += 1) {
+      const lines = linesOf(E, text, { width }, 11);
+      const ends = lines.map(textOf);
+      if (ends.some((l) => l.endsWith(piece))) found = ends;
+    }
+    assert.ok(found, `${text}: hyphenated at a pattern point`);
+    assert.equal(found.map((l) => l.replace(/-$/, '')).join(' ').replace(/- /, '').replace(/(?<=approv) /, ''), text, 'nothing lost or added');
+    assert.ok(found.join(' ').includes(piece), text);
+  }
+  // The same word in capitals, as a name, is left whole in English.
+  // (From widths where the word fits a line: a wider word is cut by first fit.)
+  for (let width = 90; width < 160; width += 1) {
+    const ends = linesOf(E, 'xx xx xx APPROVINGLY, xx', { width }, 11).map(textOf);
+    assert.ok(!ends.some((l) => /-$/.test(l)), `width ${width}: ${ends}`);
+  }
+  // The simple setting keeps words followed by punctuation whole.
+  const S = createEngine({ ...model, lineBreaking: 'simple' }, { hyphenator: E.hyph });
+  for (let width = 90; width < 140; width += 1) {
+    const ends = linesOf(S, 'xx xx xx approvingly.', { width }, 11).map(textOf);
+    assert.ok(!ends.some((l) => l.endsWith('-')), `simple, width ${width}: ${ends}`);
+  }
+});
+
+test('first-line small capitals: every word of the first line is in small capitals, and no more', async () => {
+  const model = fixtureModel();
+  const E = createEngine(model, { hyphenator: (await prepare(model)).hyph });
+  const html = 'The ferry left at seven, which meant the harbour café opened at half past six, which meant Maren had forty minutes to buy a coffee, drink half of it, and spill the other half down her coat.';
+  const isCaps = (w) => w.segs.every((s) => s.t === s.t.toUpperCase() && s.track > 0);
+  let checked = 0;
+  for (const shrink of [0, 6, 12, 18, 24, 30, 36, 42, 48, 54, 60]) {
+    newPage(E, { index: 0 }, {});
+    E.colW = 261 - shrink;
+    const lines = paragraph(E, html, { index: 0 }, { align: 'justify', firstLineCaps: true, indent: 0 });
+    assert.ok(lines[0].words.every(isCaps), `width ${E.colW}: ${textOf(lines[0])}`);
+    assert.ok(!lines[0].hyphen && !lines[0].last, `width ${E.colW}: the first line is whole words, justified`);
+    assert.ok(!isCaps(lines[1].words[0]), `width ${E.colW}: the second line begins in normal letters`);
+    checked++;
+  }
+  assert.equal(checked, 11);
+});
