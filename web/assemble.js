@@ -33,6 +33,9 @@ import {
   opensElsewhere, shownElsewhere, unmarkWindow, windowTitleFor,
 } from './desk/windows.js';
 import { openHistory } from './desk/history-dialog.js';
+import { backupAllBooks, maybeWarnBackups, openBackups } from './desk/backups.js';
+import { warnBooksFolderFallback } from './desk/books-folder.js';
+import { openSettings } from './desk/settings-dialog.js';
 import { openGenerate } from './ebook/generate-dialog.js';
 import { exportDocx } from './docx/export.js';
 import { entryOf, libraryBooks, loadIndex, noteStoredBook, setIndexAnnouncer, touchIndex } from './library/index.js';
@@ -76,10 +79,7 @@ export const WAITING = Object.freeze({
     linkedHTML: 'self-updating pages linked to a profile',
     defaultWorkspace: 'workspaces',
   },
-  'desk hook': {
-    checkBackupsSize: 'timed backups',
-    warnBooksFolder: 'the books folder',
-  },
+  'desk hook': {},
   'editor hook': {
     afterLoad: 'editor features (notes, spelling, find)',
     afterInput: 'spelling and the story codex',
@@ -137,6 +137,9 @@ const MENU_ACTIONS = {
   saveAs: () => deskSaveAs(),
   reveal: () => state.book && deskReveal(deskPaths[state.book.id]),
   history: () => openHistory(),
+  manageBackups: () => openBackups(),
+  backupAllBooks: () => backupAllBooks(),
+  settings: () => openSettings(),
   undo: () => editUndo(false),
   redo: () => editUndo(true),
   cut: () => editCommand('cut'),
@@ -264,6 +267,10 @@ export function assemble() {
     startNewBook: ({ lang }) => startNewBook(lang ? { language: lang } : {}),
   });
   setIndexAnnouncer(() => busSend('index'));
+
+  // Backups and the books folder: the daily size warning after a copy, the
+  // warning when new books fell back to the default folder.
+  setDeskHooks({ checkBackupsSize: () => maybeWarnBackups(), warnBooksFolder: () => warnBooksFolderFallback() });
   onBus('index', () => loadIndex());
   onBus('paths', () => loadDeskPaths());
 
