@@ -18,7 +18,8 @@ before(async () => {
   await prepare(fixtureModel());
 });
 
-const engine = (fields = {}) => createEngine(fixtureModel({ fonts: MONO, ...fields }), { hyphenator: hyph });
+// These are the first-fit breaker's tests: the Simple setting.
+const engine = (fields = {}) => createEngine(fixtureModel({ fonts: MONO, lineBreaking: 'simple', ...fields }), { hyphenator: hyph });
 const wordsOf = (E, html, size = 10) => words(E, runsFromHTML(html), 'body', size);
 const textOf = (line) => line.words.map((w, k) => (k && w.spaceBefore ? ' ' : '') + w.segs.map((s) => s.t).join('')).join('');
 const linesOf = (E, html, options) => breakLines(E, wordsOf(E, html), { size: 10, ...options }).map(textOf);

@@ -1,0 +1,78 @@
+// Word spacing and page depth of a PDF as poppler reads it: the share of
+// justified lines whose spaces are wider than 1.5 and 2 times the normal
+// space, hyphenated line ends, runs of three hyphenated lines, and pages
+// (not the last of a chapter) that end more than half a line short.
+// Usage: node bench/spacing.js file.pdf [file.pdf …]
+import { execFileSync } from 'node:child_process';
+
+/** The spacing figures of one PDF, from `pdftotext -bbox-layout`. */
+export function spacingStats(file) {
+  const xml = execFileSync('pdftotext', ['-bbox-layout', file, '-'], { encoding: 'utf8', maxBuffer: 512 * 1024 * 1024 });
+  const pages = xml.split('<page ').slice(1).map((page) => {
+    const lines = [];
+    for (const block of page.split('<block ').slice(1)) {
+      const blockLines = [];
+      for (const line of block.split('<line ').slice(1)) {
+        const words = [...line.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)]
+          .map((m) => ({ x0: +m[1], y0: +m[2], x1: +m[3], y1: +m[4], t: m[5] }));
+        if (words.length) blockLines.push(words);
+      }
+      lines.push(blockLines);
+    }
+    return lines;
+  });
+  // The body: the most common word height; the measure: the most common right edge.
+  const heights = new Map();
+  const rights = new Map();
+  for (const page of pages) for (const block of page) for (const line of block) {
+    const h = (line[0].y1 - line[0].y0).toFixed(1);
+    heights.set(h, (heights.get(h) || 0) + 1);
+    const r = Math.round(line[line.length - 1].x1);
+    rights.set(r, (rights.get(r) || 0) + 1);
+  }
+  const body = Number([...heights].sort((a, b) => b[1] - a[1])[0][0]);
+  let justified = 0;
+  let over15 = 0;
+  let over2 = 0;
+  let hyphens = 0;
+  let triples = 0;
+  let loosest = 0;
+  const gaps = [];
+  const bodyLines = [];
+  for (const page of pages) {
+    for (const block of page) {
+      block.forEach((line, k) => {
+        if (Math.abs(line[0].y1 - line[0].y0 - body) > 0.2) return;
+        bodyLines.push({ line, last: k === block.length - 1 });
+      });
+    }
+  }
+  // The normal space: the median gap in lines that end a paragraph (set at their natural width).
+  for (const { line, last } of bodyLines) if (last) for (let k = 1; k < line.length; k++) gaps.push(line[k].x0 - line[k - 1].x1);
+  gaps.sort((a, b) => a - b);
+  const normal = gaps[Math.floor(gaps.length / 2)] || 1;
+  let run = 0;
+  for (const { line, last } of bodyLines) {
+    const hyphen = /[a-z]-$/.test(line[line.length - 1].t);
+    if (hyphen) {
+      hyphens++;
+      run++;
+      if (run === 3) triples++;
+    } else run = 0;
+    if (last || line.length < 2) continue;
+    justified++;
+    let widest = 0;
+    for (let k = 1; k < line.length; k++) widest = Math.max(widest, (line[k].x0 - line[k - 1].x1) / normal);
+    if (widest > 1.5) over15++;
+    if (widest > 2) over2++;
+    loosest = Math.max(loosest, widest);
+  }
+  return { lines: justified, over15: over15 / justified, over2: over2 / justified, loosest, hyphens, triples, normal };
+}
+
+if (process.argv[1] && import.meta.url.endsWith(process.argv[1].split('/').pop())) {
+  for (const file of process.argv.slice(2)) {
+    const s = spacingStats(file);
+    console.log(`${file}: ${s.lines} justified lines; spaces over 1.5× ${(100 * s.over15).toFixed(2)} %, over 2× ${(100 * s.over2).toFixed(2)} %, loosest ${s.loosest.toFixed(2)}×; ${s.hyphens} hyphenated ends, ${s.triples} runs of three`);
+  }
+}
