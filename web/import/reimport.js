@@ -38,6 +38,26 @@ function carry(from, to) {
   for (const k of KEEP.unlessSet) if (isEmpty(to[k]) && !isEmpty(from[k])) to[k] = from[k];
 }
 
+const wordsOf = (html) => new Set(String(html || '').replace(/<[^>]*>/g, ' ').toLowerCase().match(/[\p{L}\p{N}]+/gu) || []);
+/** Fewer distinct words than this and two texts are not compared: a renamed part or short page still matches. */
+export const AKIN_MIN_WORDS = 8;
+
+/**
+ * Whether an old element can be a new one renamed: too short to tell, or a
+ * third of the shorter one's words are in the other. A chapter cut and
+ * another written in its place share little, and the new one must not take
+ * over the cut one's id, synopsis and snapshots.
+ */
+export function akin(oldEl, newEl) {
+  const a = wordsOf(oldEl.html);
+  const b = wordsOf(newEl.html);
+  const [small, big] = a.size <= b.size ? [a, b] : [b, a];
+  if (small.size < AKIN_MIN_WORDS) return true;
+  let shared = 0;
+  for (const w of small) if (big.has(w)) shared++;
+  return shared * 3 >= small.size;
+}
+
 const BACK_MATTER = new Set(['epilogue', 'afterword', 'endnotes', 'bibliography', 'acknowledgments', 'glossary', 'about', 'alsoby', 'newsletter']);
 
 /**
@@ -92,7 +112,7 @@ export function mergeReimport(oldEls, newEls, flagged) {
   }
   for (const nw of incoming) {
     if (match.has(nw)) continue;
-    const old = [...pool].find((o) => o.type === nw.type);
+    const old = [...pool].find((o) => o.type === nw.type && akin(o, nw));
     if (old) take(nw, old);
   }
   const changed = [];

@@ -109,3 +109,25 @@ test('the text key and loose titles', () => {
   assert.equal(importTextKey('<p>Hi&nbsp; <em>there</em></p>'), `${hashText('Hi there')}:8`);
   assert.equal(normTitle('<b>Chapter&nbsp;One:</b>  The—Ferry!'), 'chapter nbsp one the ferry');
 });
+
+test('a chapter cut and another written in its place are one removed and one added; a renamed one still matches', () => {
+  const well = '<p>Water came up cold from the old stone well behind the chapel, and nobody drank it twice.</p>';
+  const old = [
+    { id: 'a', type: 'chapter', title: 'The Ferry', html: '<p>The ferry left.</p>', fromImport: true, importTitle: 'The Ferry' },
+    { id: 'w', type: 'chapter', title: 'The Well', html: well, fromImport: true, importTitle: 'The Well', synopsis: 'The well runs dry.' },
+  ];
+  for (const [label, incoming, added, removed, wellId] of [
+    ['a new chapter of other words', { title: 'The Lighthouse', html: '<p>The lamp turned all night over the harbour, a slow white eye for the boats at sea.</p>' }, ['The Lighthouse'], ['The Well'], null],
+    ['the same words renamed', { title: 'The Spring', html: well.replace('twice', 'again') }, [], [], 'The Spring'],
+    ['a short page renamed', { title: 'Map', html: '<p>A map.</p>' }, [], [], 'Map'],
+  ]) {
+    const nw = [{ id: 'n1', type: 'chapter', title: 'The Ferry', html: '<p>The ferry left.</p>' }, { id: 'n2', type: 'chapter', ...incoming }];
+    const shortOld = label === 'a short page renamed' ? [old[0], { ...old[1], html: '<p>Old map.</p>' }] : old;
+    const merged = mergeReimport(shortOld, nw, true);
+    assert.deepEqual([merged.added.map((el) => el.title), merged.removed.map((el) => el.title)], [added, removed], label);
+    const keeper = merged.elements.find((el) => el.id === 'w');
+    assert.equal(keeper?.title ?? null, wellId, label);
+    if (keeper) assert.equal(keeper.synopsis, 'The well runs dry.');
+    else assert.ok(!merged.elements.some((el) => el.synopsis), 'the cut chapter’s synopsis goes nowhere');
+  }
+});
