@@ -431,6 +431,8 @@ void App::emit(const std::string& event, const json& payload) {
 
 void App::carry_out(CloseAction action, const std::string& label) {
   on_main([&] {
+    // A window asked to close (from its page, or a quit) keeps the places too.
+    if (action != CloseAction::none && window_places_) window_places_->save();
     switch (action) {
       case CloseAction::none:
       case CloseAction::allow:
