@@ -22,6 +22,7 @@ import { titleFromFileName, seriesFromName } from './names.js';
 import { showProgress, hideProgress } from './progress.js';
 import { breathe } from './inert.js';
 import { openImportReview } from './check.js';
+import { rememberManuscript } from './remembered.js';
 
 /** Largest manuscript read: Word files with pictures are rarely near it. */
 export const MANUSCRIPT_LIMIT = 512 * 1024 * 1024;
@@ -155,6 +156,7 @@ export async function importManuscript(conv, file, ext, batch = null) {
   if (batch) {
     book.savedAt = Date.now();
     if (!(await storeRecord(book))) return null;
+    if (file.path) await rememberManuscript(book.id, file.path);
     batch.done.push(book.title);
     batch.ids.push(book.id);
     batch.summaries.push(`${book.title}: ${counted(chapters, 'chapter', 'chapters')}`);
@@ -162,6 +164,7 @@ export async function importManuscript(conv, file, ext, batch = null) {
   }
   const opened = await openNewBook(book);
   if (!opened) return null;
+  if (file.path) await rememberManuscript(opened.id, file.path);
   toast(`Imported ${counted(chapters, 'chapter', 'chapters')} and ${counted(others, 'other element', 'other elements')} from ${file.name}`);
   setTimeout(() => openImportReview(true), REVIEW_DELAY);
   return opened;
@@ -203,7 +206,7 @@ export async function importFile(file, batch, open = false, onStage = () => {}) 
     batch.reasons.push(UNKNOWN_KIND);
     return null;
   }
-  return importManuscript(conv, { name: file.name }, ext, open ? null : batch);
+  return importManuscript(conv, { name: file.name, path: file.path }, ext, open ? null : batch);
 }
 
 // ----- The import driver -----
@@ -248,7 +251,7 @@ export async function importIntoLibrary(files, opening = files.length === 1) {
     let made = null;
     try {
       const data = await (typeof file.bytes === 'function' ? file.bytes() : file.bytes);
-      made = await importFile({ name: file.name, bytes: data instanceof Uint8Array ? data : new Uint8Array(data || []) }, batch, single, onStage);
+      made = await importFile({ name: file.name, path: file.path, bytes: data instanceof Uint8Array ? data : new Uint8Array(data || []) }, batch, single, onStage);
     } catch {
       batch.reasons.push(unreadable(file.name));
     }
@@ -311,7 +314,7 @@ async function readPath(path) {
 
 // A file named by its path, read only when its turn comes (a failed read is
 // reported as unreadable).
-const pathFile = (path) => ({ name: baseName(path), bytes: () => readPath(path) });
+const pathFile = (path) => ({ name: baseName(path), path, bytes: () => readPath(path) });
 
 /** The desk's way in: paths the shell handed over that are not books. */
 export function importPaths(paths) {

@@ -6,7 +6,6 @@ import { state } from '../state.js';
 import { keepBookForUndo, persist, recordBookChange, renderAll } from '../book/seams.js';
 import { newElement } from '../book/record.js';
 import { TYPES } from '../book/types.js';
-import { metaGet, metaPut } from '../book/store.js';
 import { snapshot } from '../book/versions.js';
 import { toast } from '../look/toast.js';
 import { askConfirm, openPick } from '../look/dialogs.js';
@@ -15,6 +14,7 @@ import { fileToConv, extOf, MANUSCRIPT_LIMIT } from './manuscript.js';
 import { manuscriptElementsInSteps } from './split.js';
 import { linkImportedComments, loadWordImporter } from './word.js';
 import { editedElements, mergeReimport } from './reimport.js';
+import { loadReimportHandle as loadStored, rememberManuscript } from './remembered.js';
 
 /** The file chooser's accepted kinds ("Manuscript"). */
 export const REIMPORT_TYPES = Object.freeze({
@@ -31,19 +31,9 @@ const unreadablePick = (name) => `“${name}” couldn’t be read. Save and clo
 
 const BOOK_FILES = /\.(tessary|json|vellum)$/i;
 const NEVER_IMPORTED_FROM_FILE = new Set(['chapter', 'part', 'prologue', 'epilogue', 'uncategorized']);
-const rememberKey = (id) => `reimport:${id}`;
 
-/** The manuscript remembered for a book: `{ path }` on the desktop, or null. */
-export async function loadReimportHandle(book = state.book) {
-  if (!book?.id) return null;
-  const stored = await metaGet(rememberKey(book.id));
-  return stored && typeof stored.path === 'string' && stored.path ? stored : null;
-}
-
-/** Remembers where a book's manuscript is (desktop paths only; a browser's picked file can't be read again). */
-export function rememberManuscript(bookId, path) {
-  return bookId && path ? metaPut(rememberKey(bookId), { path }) : Promise.resolve(false);
-}
+/** The manuscript remembered for the open book (see remembered.js). */
+export const loadReimportHandle = (book = state.book) => loadStored(book);
 
 const count = (n, one, many = `${one}s`) => `${n} ${n === 1 ? one : many}`;
 const quoted = (titles) => titles.map((t) => `“${t}”`).join(', ');
