@@ -41,7 +41,8 @@ import { exportDocx } from './docx/export.js';
 import { entryOf, libraryBooks, loadIndex, noteStoredBook, setIndexAnnouncer, touchIndex } from './library/index.js';
 import { startNewBook } from './library/new-book.js';
 import { openHome } from './library/home.js';
-import { importPaths, openImport, setImportSeams } from './import/manuscript.js';
+import { importPaths, openImport, setImportSeams, REVIEW_DELAY } from './import/manuscript.js';
+import { openImportReview } from './import/check.js';
 import { convertOther } from './import/other-formats.js';
 import { reimportFromMenu } from './import/reimport-flow.js';
 import { addChaptersFromMenu } from './import/add-chapters.js';
@@ -262,9 +263,10 @@ export function assemble() {
     unmarkWindow,
     announcePaths: () => busSend('paths'),
     openPathInWindow: (path, bytes) => openPathElsewhere(path, bytes, unpackBook),
-    openBookInWindow: (id) => opensElsewhere() && openBookWindow(id, null, { title: windowTitleFor(entryOf(id)) }),
+    openBookInWindow: (id, extra = null) => opensElsewhere() && openBookWindow(id, extra, { title: windowTitleFor(entryOf(id)) }),
     shownElsewhere,
-    startNewBook: ({ lang }) => startNewBook(lang ? { language: lang } : {}),
+    startNewBook: ({ author, lang }) => startNewBook({ ...(lang ? { language: lang } : {}), ...(author ? { author } : {}) }),
+    reviewImport: () => setTimeout(() => openImportReview(true), REVIEW_DELAY),
   });
   setIndexAnnouncer(() => busSend('index'));
 

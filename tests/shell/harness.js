@@ -62,14 +62,18 @@ export function programEnv(home, extra = {}) {
 
 /**
  * A test machine: a display, a home folder and a driver. `session(args)`
- * starts the program with the given command-line arguments.
+ * starts the program with the given command-line arguments. With
+ * `windowManager` a window manager runs on the display, so that raising and
+ * focusing windows behave as on a desktop.
  */
-export async function startMachine() {
+export async function startMachine({ windowManager = false } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'tessary-home-'));
   for (const dir of ['.config', '.local/share', '.cache', 'Documents']) mkdirSync(join(home, dir), { recursive: true });
   const { display, stop: stopDisplay } = await startDisplay();
   const env = programEnv(home, { DISPLAY: display });
   delete env.DBUS_SESSION_BUS_ADDRESS;
+  const wm = windowManager ? spawn('openbox', [], { env, stdio: 'ignore' }) : null;
+  if (wm) await sleep(500);
   let driver;
   let driverLog = '';
   let base;
@@ -174,10 +178,9 @@ export async function startMachine() {
         for (;;) {
           for (const h of (await s.handles()).reverse()) {
             if (h === library) continue;
-            await s.switchTo(h);
-            const ok = await request('POST', `/session/${id}/execute/sync`, {
+            const ok = await s.switchTo(h).then(() => request('POST', `/session/${id}/execute/sync`, {
               script: `return !!window.__TESSARY_WINDOW && (${condition});`, args: [],
-            }).catch(() => false);
+            })).catch(() => false);
             if (ok) {
               await s.waitFor("document.readyState === 'complete' && !!document.getElementById('app').firstElementChild && document.visibilityState === 'visible'");
               return h;
@@ -191,8 +194,11 @@ export async function startMachine() {
       /** Drives the library window again. */
       libraryWindow: async () => {
         for (const h of await s.handles()) {
-          await s.switchTo(h);
-          if (await request('POST', `/session/${id}/execute/sync`, { script: 'return window.__TESSARY__.label;', args: [] }) === 'main') return h;
+          // A window closing meanwhile is skipped.
+          const label = await s.switchTo(h).then(() => request('POST', `/session/${id}/execute/sync`, {
+            script: 'return window.__TESSARY__.label;', args: [],
+          })).catch(() => null);
+          if (label === 'main') return h;
         }
         throw new Error('no library window');
       },
@@ -208,6 +214,7 @@ export async function startMachine() {
     session,
     async stop() {
       driver.kill();
+      wm?.kill();
       stopDisplay();
       await sleep(200);
       rmSync(home, { recursive: true, force: true });

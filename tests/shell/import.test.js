@@ -75,7 +75,9 @@ test('File › Import… brings a Word file in as a new book with its check; a f
   // The shell queues only book files from its command line: a manuscript there opens nothing by itself.
   const s = await machine.session([docx]);
   try {
-    // Start-up on a shared, loaded machine can take a while.
+    // A first start shows the sample book in a window of its own; the import
+    // is made from there. Start-up on a shared, loaded machine can take a while.
+    await s.bookWindow("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'", 30000);
     await s.waitFor("!!document.querySelector('.mb-title[data-menu=\"Import\"]')", 30000);
     await sleep(1000);
     assert.equal(await s.run("return !!document.querySelector('.import-review');"), false);
@@ -87,6 +89,8 @@ test('File › Import… brings a Word file in as a new book with its check; a f
     await s.run(`${entry}.click();`);
     await answerOpenDialog(beforeWindows, docx);
 
+    // The imported book opens in a window of its own, with its check.
+    await s.bookWindow("document.getElementById('book-title')?.textContent === 'Salt Road'", 30000);
     await s.waitFor("!!document.querySelector('.import-review')", 20000);
     const book = await s.runAsync("const { state } = await import('./state.js'); return { title: state.book.title, types: state.book.elements.map((el) => el.type), notes: Object.keys(state.book.notes).length };");
     assert.deepEqual(book, { title: 'Salt Road', types: ['title', 'copyright', 'toc', 'chapter', 'chapter'], notes: 1 });

@@ -18,7 +18,9 @@ after(async () => {
 test('300 books survive a restart; search, open and Ctrl+Z after a removal work in the library', async () => {
   let s = await machine.session([]);
   try {
-    await s.waitFor("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'", 20000);
+    // A first start shows the sample book, in a window of its own; the
+    // books are stored from there (the library window redraws as they come).
+    await s.bookWindow("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'");
     await s.runAsync(`const { storeBookRecord } = await import('./book/store.js');
       const { noteStoredBook } = await import('./library/index.js');
       for (let i = 0; i < 300; i++) {

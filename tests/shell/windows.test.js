@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { startMachine, BINARY } from './harness.js';
 import '../../web/testing/dom.js';
 import { packBook, unpackBook } from '../../web/book/package.js';
@@ -13,7 +14,7 @@ let machine;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 before(async () => {
-  machine = await startMachine();
+  machine = await startMachine({ windowManager: true });
 });
 
 after(async () => {
@@ -77,6 +78,7 @@ test('two books open in windows of their own; a second open focuses; a quit writ
       ${saltTile}.click(); return null;`);
     await sleep(1500);
     assert.deepEqual((await labels(s)).length, 3);
+    assert.match(activeWindowName(), /^Salt — /, 'the Salt window is the active one');
 
     // A change in the Tide window, then a quit from the library window.
     await s.switchTo(tideHandle);
@@ -122,6 +124,11 @@ test('two books open in windows of their own; a second open focuses; a quit writ
     await s.end();
   }
 });
+
+// The title of the window that has the focus, as the window manager sees it.
+function activeWindowName() {
+  return execFileSync('xdotool', ['getactivewindow', 'getwindowname'], { env: machine.env, encoding: 'utf8' }).trim();
+}
 
 async function titleOf(path) {
   try {

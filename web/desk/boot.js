@@ -173,11 +173,12 @@ async function bootBookWindow(setup) {
       if (record && !record.deleted) {
         const at = setup.el ? (record.elements || []).findIndex((el) => el && el.id === setup.el) : -1;
         await showBook(record, at >= 0 ? { selected: at } : {});
+        if (setup.review && state.book) hook('reviewImport');
       }
     } else if (typeof setup.path === 'string') {
       await deskOpenPath(setup.path);
     } else if (setup.new) {
-      await hook('startNewBook', { pid: setup.pid, lang: setup.lang });
+      await hook('startNewBook', { author: setup.author, lang: setup.lang });
     }
   } catch { /* closes below */ }
   if (!state.book) {

@@ -31,10 +31,15 @@ const DEFAULTS = {
    * on here; otherwise its window comes forward and true shows nothing here.
    */
   shownElsewhere: (record, replacing) => false, // eslint-disable-line no-unused-vars
-  /** start a new book in this (new, empty) book window: `{ pid, lang }`. */
+  /** start a new book in this (new, empty) book window: `{ author, lang }`. */
   startNewBook: (setup) => {}, // eslint-disable-line no-unused-vars
-  /** show a library book in its own window; true when handled, false shows it here. */
-  openBookInWindow: (id) => false, // eslint-disable-line no-unused-vars
+  /**
+   * show a library book in its own window, `extra` set-up fields (such as
+   * `review`) going with it; true when handled, false shows it here.
+   */
+  openBookInWindow: (id, extra) => false, // eslint-disable-line no-unused-vars
+  /** a window opened for a just-imported book shows the import check. */
+  reviewImport: () => {},
   /** check the total size of the backup copies after a write made one. */
   checkBackupsSize: () => {},
   /** warn when the books folder fell back to the default after a new file. */

@@ -162,11 +162,12 @@ export async function importManuscript(conv, file, ext, batch = null) {
     batch.summaries.push(`${book.title}: ${counted(chapters, 'chapter', 'chapters')}`);
     return book;
   }
-  const opened = await openNewBook(book);
+  const opened = await openNewBook(book, { review: 1 });
   if (!opened) return null;
   if (file.path) await rememberManuscript(opened.id, file.path);
   toast(`Imported ${counted(chapters, 'chapter', 'chapters')} and ${counted(others, 'other element', 'other elements')} from ${file.name}`);
-  setTimeout(() => openImportReview(true), REVIEW_DELAY);
+  // A book opened in a window of its own shows the check there.
+  if (state.book && state.book.id === opened.id) setTimeout(() => openImportReview(true), REVIEW_DELAY);
   return opened;
 }
 

@@ -102,8 +102,17 @@ function onKey(e) {
   }
 }
 
+// Changes that come in a run (a batch of books stored one by one, another
+// window's saves) draw the library once per frame, not once per book.
+let redrawAsked = false;
 onIndexChange(() => {
-  if (homeShown()) renderHome();
+  if (!homeShown() || redrawAsked) return;
+  redrawAsked = true;
+  const later = globalThis.requestAnimationFrame || ((fn) => setTimeout(fn, 16));
+  later(() => {
+    redrawAsked = false;
+    if (homeShown()) renderHome();
+  });
 });
 
 /** Opens a library book for writing: it becomes the open book and the library closes. */
@@ -492,8 +501,9 @@ async function newBookHere() {
   const fields = {};
   if (home.sel.pid.startsWith('a:')) fields.author = libraryBooks().find((e) => authorKey(e) === home.sel.pid)?.author.trim() || '';
   if (home.sel.lang) fields.language = home.sel.lang;
-  closeHome();
-  await startNewBook(fields);
+  const book = await startNewBook(fields);
+  // In the desktop program the book has a window of its own; the library stays.
+  if (book && state.book && state.book.id === book.id) closeHome();
 }
 
 async function askSeriesFor(ids) {

@@ -8,10 +8,16 @@ import { ensureDefaults } from '../book/defaults.js';
 import { state } from '../state.js';
 import { toast } from '../look/toast.js';
 import { showBook, storeRecord } from '../desk/saving.js';
+import { hook } from '../desk/hooks.js';
 import { libraryBooks } from './index.js';
 
-/** Stores a new record in the library and opens it; null when the store refused it. */
-export async function openNewBook(record) {
+/**
+ * Stores a new record in the library and opens it; null when the store
+ * refused it. In the desktop program's library window (or a window showing
+ * another book) it opens in a window of its own, with `windowSetup` (such
+ * as `{ review: 1 }`) handed to that window.
+ */
+export async function openNewBook(record, windowSetup = null) {
   ensureBookId(record);
   record.savedAt = Date.now();
   ensureDefaults(record);
@@ -19,6 +25,7 @@ export async function openNewBook(record) {
     toast('Tessary couldn’t store the new book on this computer. Try again.');
     return null;
   }
+  if (await hook('openBookInWindow', record.id, windowSetup)) return record;
   await showBook(record);
   return record;
 }
