@@ -66,6 +66,7 @@ import { openHeaderFooter } from './print/header-pane.js';
 import { openPrintSettings } from './print/settings-pane.js';
 import { openCoverTemplate } from './print/cover-template.js';
 import { openLargePrint } from './print/large-print.js';
+import { openPublishingDetails } from './publish/publishing-sheet.js';
 import { openSpecialEdition } from './print/edges-pane.js';
 import { exportPrintPDF } from './print/print-job.js';
 import { PLATFORMS, PLATFORM_ORDER } from './book/types.js';
@@ -175,6 +176,7 @@ const MENU_ACTIONS = {
   printSettings: () => openPrintSettings(),
   coverTemplate: () => openCoverTemplate(),
   largePrint: () => openLargePrint(),
+  publishingDetails: () => openPublishingDetails(),
   printedEdges: () => openSpecialEdition(),
   designs: () => openGallery(),
   goList: () => globalThis.document.querySelector('#side [tabindex="0"], #side button, #side')?.focus(),
