@@ -12,6 +12,7 @@ import { deskOfferFile, deskPaths, deskReveal, loadDeskPaths } from './desk/file
 import { setEmptyActions } from './desk/view.js';
 import { IS_MAC, keyText, menuModelOf, setMenuActions } from './desk/menu-model.js';
 import { sendNativeMenu } from './desk/native-menu.js';
+import { startUpdates, updateCheck, updateRestart, updateState } from './desk/updates.js';
 import { fixQuotesInBook } from './editor/quotes.js';
 import { openAddMultiple } from './editor/side-list.js';
 import { setDispatch, setMenuSource, showShortcuts } from './desk/menu-bar.js';
@@ -177,6 +178,8 @@ const MENU_ACTIONS = {
   coverTemplate: () => openCoverTemplate(),
   largePrint: () => openLargePrint(),
   publishingDetails: () => openPublishingDetails(),
+  updateCheck: () => updateCheck('asked'),
+  updateRestart: () => updateRestart(),
   printedEdges: () => openSpecialEdition(),
   designs: () => openGallery(),
   goList: () => globalThis.document.querySelector('#side [tabindex="0"], #side button, #side')?.focus(),
@@ -205,6 +208,7 @@ function menuContext() {
   return {
     book,
     desktop: inShell(),
+    updateReady: Boolean(updateState.ready),
     hasFile: Boolean(book && deskPaths[book.id]),
     windows: deskWindowList(),
     addGroups: addGroups(book).map((g) => ({ ...g, labels: Object.fromEntries(g.types.map((t) => [t, TYPES[t]?.label || t])) })),
@@ -303,4 +307,8 @@ export function assemble() {
   setEmptyActions({ newBook: MENU_ACTIONS.newBook, library: MENU_ACTIONS.library });
   // The native menu bar of a Mac; elsewhere the page's own bar is the menu.
   if (inShell()) sendNativeMenu(menuModelOf(menuContext()), { invoke, bookOpen: Boolean(state.book) });
+
+  // Updates: looked for in the background in the desktop program; a ready
+  // update changes the Tessary menu and shows the banner in every window.
+  startUpdates({ refresh: () => sendNativeMenu(menuModelOf(menuContext()), { invoke, bookOpen: Boolean(state.book) }) });
 }

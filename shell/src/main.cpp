@@ -17,6 +17,13 @@ namespace {
 // folder this build was made from.
 std::string page_folder() {
   if (const char* dir = std::getenv("TESSARY_WEB_DIR"); dir && *dir) return dir;
+  // An installed copy carries its page beside it.
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && std::filesystem::is_regular_file(exe.parent_path() / ".tessary-install", ec) &&
+      std::filesystem::is_regular_file(exe.parent_path() / "web/index.html", ec)) {
+    return (exe.parent_path() / "web").string();
+  }
   return TESSARY_DEFAULT_WEB_DIR;
 }
 

@@ -49,7 +49,7 @@ export function menuModelOf(cx = {}) {
     cmd('Library…', 'library'),
     later('My Account…'),
     cmd('About Tessary', 'about'),
-    desktop ? later('Check for Updates…') : null,
+    desktop ? (cx.updateReady ? cmd('Restart to Update Tessary', 'updateRestart') : cmd('Check for Updates…', 'updateCheck')) : null,
     '-',
     cmd('Settings…', 'settings', { key: ',' }),
     subLater('Workspace'),

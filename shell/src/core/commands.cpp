@@ -24,6 +24,8 @@
 #include "paths.hpp"
 #include "safe_write.hpp"
 #include "stamp.hpp"
+#include "update.hpp"
+#include "update_install.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -37,8 +39,7 @@ struct Refusal {
   std::string message;
 };
 
-const std::set<std::string> later_commands{
-    "fl_update_check", "fl_update_download", "fl_update_restart", "fl_update_failed"};
+const std::set<std::string> later_commands{};
 
 const json& arg(const Call& call, const char* key) {
   if (!call.args.is_object() || !call.args.contains(key)) {
@@ -308,6 +309,7 @@ Reply Commands::run(const Call& call) {
     if (n == "fl_backups") return backups(call);
     if (n == "fl_trash") return trash(call);
     if (n == "fl_fetch_listing" || n == "fl_fetch_image") return fetch(call);
+    if (n.rfind("fl_update_", 0) == 0) return update(call);
     if (later_commands.count(n)) throw Refusal{not_yet_message};
     throw Refusal{"Tessary has no command \u201c" + n + "\u201d."};
   } catch (const Refusal& r) {
@@ -535,6 +537,43 @@ Reply Commands::fetch(const Call& call) {
   if (auto* failed = std::get_if<FetchFailure>(&got)) throw Refusal{failed->message};
   std::string& data = std::get<std::string>(got);
   return call.name == "fl_fetch_listing" ? Reply::json(std::move(data)) : Reply::bytes(std::move(data));
+}
+
+// Updates: checks and the download run on this command thread; a restart
+// goes through the quit, which saves every book first.
+Reply Commands::update(const Call& call) {
+  if (!updates_) throw Refusal{not_yet_message};
+  const UpdateHooks& u = *updates_;
+  const std::string& n = call.name;
+  if (n == "fl_update_failed") {
+    auto report = take_failure_report(u.config_dir);
+    return Reply::json(report ? json(*report) : json(nullptr));
+  }
+  if (n != "fl_update_check" && n != "fl_update_download" && n != "fl_update_restart") {
+    throw Refusal{"Tessary has no command \u201c" + n + "\u201d."};
+  }
+  if (!u.updates) throw Refusal{u.unavailable};
+  if (n == "fl_update_check") {
+    const bool automatic = call.args.contains("auto") && call.args.at("auto").is_boolean() && call.args.at("auto").get<bool>();
+    auto checked = u.updates->check(automatic);
+    if (auto* failed = std::get_if<UpdateFailure>(&checked)) throw Refusal{failed->message};
+    const auto& info = std::get<std::optional<UpdateInfo>>(checked);
+    return Reply::json(info ? info->to_json() : json(nullptr));
+  }
+  if (n == "fl_update_download") {
+    auto got = u.updates->download(
+        [&](size_t bytes, std::optional<size_t> total) {
+          u.emit("tessary://update-progress", {{"got", bytes}, {"total", total ? json(*total) : json(nullptr)}});
+        },
+        [&](const UpdateInfo& info) { u.emit("tessary://update-ready", info.to_json()); });
+    if (auto* failed = std::get_if<UpdateFailure>(&got)) throw Refusal{failed->message};
+    return Reply::json(std::get<UpdateInfo>(got).to_json());
+  }
+  if (!u.updates->has_package()) throw Refusal{not_downloaded_message};
+  u.updates->ask_restart();
+  CloseAction action = windows_.request_close("main", host_.window_labels().size(), Clock::now());
+  host_.carry_out(action, "main");
+  return Reply::json(nullptr);
 }
 
 }  // namespace tessary

@@ -18,6 +18,7 @@
 namespace tessary {
 
 class StoreFetch;
+struct UpdateHooks;
 
 // What only the platform can do: dialogs, the opener, windows. Called from
 // command threads; the implementation moves work to the main thread.
@@ -85,6 +86,8 @@ class Commands {
 
   // The listing fetch (fl_fetch_listing, fl_fetch_image); without one they fail.
   void set_store_fetch(const StoreFetch* fetch) { store_fetch_ = fetch; }
+  // Updates (fl_update_*); without them the commands fail.
+  void set_updates(const UpdateHooks* hooks) { updates_ = hooks; }
 
   // The Trash (pruned copies, fl_trash, moved books); without one those fail.
   void set_trash(TrashFn trash) { trash_ = std::move(trash); }
@@ -93,6 +96,7 @@ class Commands {
 
  private:
   Reply fetch(const Call& call);
+  Reply update(const Call& call);
   Reply choose_books_folder(const Call& call);
   Reply move_book(const Call& call);
   Reply backups(const Call& call);
@@ -110,6 +114,7 @@ class Commands {
   WindowsState& windows_;
   Host& host_;
   const StoreFetch* store_fetch_ = nullptr;
+  const UpdateHooks* updates_ = nullptr;
   TrashFn trash_;
   std::function<int64_t()> now_;
 };

@@ -18,7 +18,9 @@ struct NetConfig {
   std::string store_host = "www.amazon.{store}";  // "{store}" is the marketplace ending
   std::vector<std::string> image_hosts;
   std::string update_host;
-  std::string ca_file;  // extra trust for a test server; empty = the system's
+  std::string update_key;  // the minisign public key file, in base64
+  std::string version;     // the version this program is
+  std::string ca_file;  // the test server's authority instead of the system's; empty = the system's
 };
 
 struct HttpRequest {

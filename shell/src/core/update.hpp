@@ -2,6 +2,7 @@
 // signing key before it is kept, and the package waiting for the exit.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -60,6 +61,9 @@ class Updates {
   bool has_package() const;
   // Taken out once, on the way out.
   std::optional<UpdatePackage> take_package();
+  // fl_update_restart: the program starts again once the update is in.
+  void ask_restart() { restart_ = true; }
+  bool restart_asked() const { return restart_; }
 
  private:
   struct Found {
@@ -76,6 +80,17 @@ class Updates {
   std::optional<UpdatePackage> package_;
   std::string last_failure_;
   unsigned download_round_ = 0;
+  std::atomic<bool> restart_{false};
+};
+
+// What the update commands work with: the updates (none in a copy that
+// can't update itself, with the reason), events to every window, and the
+// configuration folder that holds the failure report.
+struct UpdateHooks {
+  Updates* updates = nullptr;
+  std::string unavailable;
+  std::function<void(const std::string&, const nlohmann::json&)> emit;
+  std::string config_dir;
 };
 
 }  // namespace tessary

@@ -105,6 +105,9 @@ App::App(std::string web_root, Options options) : web_root_(std::move(web_root))
   commands_ = std::make_unique<Commands>(*files_, *places_, windows_state_, *this);
   commands_->set_trash(move_to_trash);
   commands_->set_store_fetch(&store_fetch_);
+  program_updates_ = std::make_unique<ProgramUpdates>(built_net_config(), places_->config_dir());
+  program_updates_->hooks()->emit = [this](const std::string& event, const json& payload) { emit(event, payload); };
+  commands_->set_updates(program_updates_->hooks());
   // In tests the program is started fresh for every session; it must not
   // hand its arguments to another instance.
   GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
@@ -130,6 +133,7 @@ int App::run(int argc, char** argv) {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
   });
+  program_updates_->on_exit(options_.automation);
   return status;
 }
 
@@ -187,7 +191,7 @@ void App::open_book_files(const std::vector<std::string>& args, const std::strin
 
 App::Window& App::create_window(const std::string& label, const std::string& title, const std::string& setup) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  std::string script_text = bridge_script(label, config::version, setup);
+  std::string script_text = bridge_script(label, built_net_config().version, setup);
   WebKitUserScript* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);

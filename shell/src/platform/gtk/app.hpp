@@ -18,6 +18,7 @@
 #include "../../core/places.hpp"
 #include "../../core/windows_state.hpp"
 #include "net_settings.hpp"
+#include "update_exit.hpp"
 #include "window_places_gtk.hpp"
 
 namespace tessary::gtk {
@@ -100,6 +101,7 @@ class App : public Host {
   std::unique_ptr<Commands> commands_;
   std::unique_ptr<WindowPlacesKeeper> window_places_;
   StoreFetch store_fetch_{built_net_config()};
+  std::unique_ptr<ProgramUpdates> program_updates_;
   // Declared last, so that it goes first: the command threads are waited
   // for before anything they use is taken down.
   CommandThreads threads_;

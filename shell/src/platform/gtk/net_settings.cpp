@@ -1,5 +1,7 @@
 #include "net_settings.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace tessary::gtk {
@@ -12,6 +14,13 @@ NetConfig built_net_config() {
     if (!h.empty()) c.image_hosts.push_back(h);
   }
   c.update_host = TESSARY_UPDATE_HOST;
+  c.update_key = TESSARY_UPDATE_KEY;
+  c.version = TESSARY_VERSION;
+  // Test builds read a key made by the test that signs their updates.
+  if (std::string file = TESSARY_UPDATE_KEY_FILE; !file.empty()) {
+    std::ifstream in(file, std::ios::binary);
+    c.update_key.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   c.ca_file = TESSARY_EXTRA_CA;
   return c;
 }
