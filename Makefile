@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test test-shell test-web test-e2e bench clean
+.PHONY: all setup build run test test-shell test-web test-e2e bench clean install
 
 all: build
 
@@ -17,6 +17,12 @@ build: setup
 
 run: build
 	$(BUILD)/tessary $(ARGS)
+
+# A per-user install: the program and its page in a folder of the user's
+# own, which updates replace as a whole. Never run it as root for a user.
+INSTALL_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/app.tessary.desktop/program
+install: build
+	@tools/install.sh $(BUILD)/tessary "$(INSTALL_DIR)"
 
 test: build
 	@tools/test.sh $(BUILD)

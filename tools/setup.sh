@@ -18,6 +18,7 @@ DEBS=(
   libreoffice-writer-nogui
   libxml2-utils
   pandoc
+  minisign openssl
 )
 
 missing=()
