@@ -142,3 +142,48 @@ test('selection mode numbers books in the order tapped and hands them to Generat
   assert.match(await page.textContent('.dialog'), /2 books|Book 44 of the Tide/);
   await page.keyboard.press('Escape');
 });
+
+test('opening the library draws thumbnails of covers and sets the language a book’s text reads as', async () => {
+  const german = 'Und dann ging sie mit dem Hund über die Brücke, und er war nicht mehr da, als sie sich umdrehte. Sie wusste nicht, was sie tun sollte, aber sie hatte auch keine Angst, denn es war ein schöner Tag und die Sonne schien auf das Wasser. Es war alles gut, und sie ging nach Hause zu ihrer Mutter, die schon auf sie wartete.';
+  await page.evaluate(async (text) => {
+    const { storeBookRecord } = await import('/book/store.js');
+    const { noteStoredBook } = await import('/library/index.js');
+    const canvas = document.createElement('canvas');
+    canvas.width = 400;
+    canvas.height = 600;
+    const g = canvas.getContext('2d');
+    g.fillStyle = '#2a6f97';
+    g.fillRect(0, 0, 400, 600);
+    const books = [
+      { id: 'covered', title: 'The Blue Cover', author: 'Ann Lee', language: 'en', cover: canvas.toDataURL('image/png'), savedAt: Date.now(),
+        elements: [{ id: 'cv1', type: 'chapter', title: 'One', html: '<p>Blue.</p>' }] },
+      { id: 'bruecke', title: 'Die Brücke', author: 'Ann Lee', language: 'en', savedAt: Date.now(),
+        elements: [{ id: 'br1', type: 'chapter', title: 'Eins', html: `<p>${text}</p>` }] },
+    ];
+    for (const book of books) {
+      await storeBookRecord(book);
+      await noteStoredBook(book);
+    }
+  }, german);
+  // Back to the book, then the library again: opening it completes the entries.
+  if (await page.$('#library')) {
+    await page.evaluate(async () => (await import('/library/home.js')).closeHome());
+  }
+  await page.click('.mb-title[data-menu="File"]');
+  await page.locator('.mb-menu .mb-item:has(.mb-label:text-is("Library…"))').click();
+  await page.fill('#library .lib-search', 'Blue Cover');
+  await page.waitForFunction(() => document.querySelector('#library [data-book="covered"] img.lib-thumb'), null, { timeout: 20000 });
+  const size = await page.evaluate(async () => {
+    const { entryOf } = await import('/library/index.js');
+    const img = new Image();
+    img.src = entryOf('covered').thumb;
+    await img.decode();
+    return { type: img.src.slice(0, 15), width: img.naturalWidth, height: img.naturalHeight };
+  });
+  assert.deepEqual(size, { type: 'data:image/jpeg', width: 240, height: 360 });
+  await page.waitForFunction(() => /“Die Brücke” reads as German, so its language is now German/.test(document.querySelector('#toast')?.textContent || ''), null, { timeout: 20000 });
+  const language = await page.evaluate(async () => (await import('/book/store.js')).loadStoredBook('bruecke').then((b) => b.language));
+  assert.equal(language, 'de');
+  await shot('library-thumbnail');
+  assert.deepEqual(session.errors, []);
+});

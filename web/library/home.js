@@ -19,6 +19,7 @@ import { putInSeries, seriesNameKey } from './series.js';
 import { changeLibraryBook } from './change.js';
 import { removeBooks, undoRemoval } from './remove.js';
 import { startNewBook } from './new-book.js';
+import { backfillLibrary } from './backfill.js';
 import { generateLibraryBooks } from '../ebook/generate-batch.js';
 import {
   ALL, DETAIL_COLS, SORTS, STATUS_NAMES, authorColor, formatCount, formatDate, authorKey, countsLine, layoutOf, libraryTree, listHeading,
@@ -72,6 +73,8 @@ export function openHome() {
   }
   renderHome();
   home.root.querySelector('.lib-search')?.focus();
+  // Entries made before details and thumbnails were kept are completed meanwhile.
+  backfillLibrary().catch(() => {});
 }
 
 /** Closes the library (only over an open book). */
@@ -218,7 +221,7 @@ function badgesHTML(e) {
 function tileHTML(e) {
   const chosenAt = home.choosing ? home.choosing.indexOf(e.id) : -1;
   const series = e.seriesName ? `${e.seriesName}${e.seriesNumber ? ` ${e.seriesNumber}` : ''} · ` : '';
-  const words = `${formatCount(e.words)} words`;
+  const words = `${formatCount(e.words)} ${Number(e.words) === 1 ? 'word' : 'words'}`;
   const path = deskPaths[e.id];
   const file = path ? String(path).split(/[\\/]/).pop() : 'Not saved to a file';
   const opened = state.book && state.book.id === e.id;
@@ -342,7 +345,7 @@ function shelvesOf(books) {
 
 function shelfHTML(title, books, series, newTile) {
   const words = books.reduce((n, e) => n + (Number(e.words) || 0), 0);
-  const head = title ? `<header class="lib-shelf-head"><h4>${esc(title)}</h4><span class="lib-sub">${books.length} ${books.length === 1 ? 'book' : 'books'} · ${formatCount(words)} words</span>${series ? `<button type="button" class="lib-more" data-series="${esc(series)}" aria-label="Series menu">⋯</button>` : ''}</header>` : '';
+  const head = title ? `<header class="lib-shelf-head"><h4>${esc(title)}</h4><span class="lib-sub">${books.length} ${books.length === 1 ? 'book' : 'books'} · ${formatCount(words)} ${words === 1 ? 'word' : 'words'}</span>${series ? `<button type="button" class="lib-more" data-series="${esc(series)}" aria-label="Series menu">⋯</button>` : ''}</header>` : '';
   return `<section class="lib-shelf">${head}${gridHTML(books, newTile)}</section>`;
 }
 

@@ -7,6 +7,7 @@ import { idbTx, idbKeys, idbGet } from '../book/store.js';
 import { wordsOfHTML } from '../book/words.js';
 import { TYPES } from '../book/types.js';
 import { currentBook } from '../book/seams.js';
+import { coverKey, coverThumb } from './thumbs.js';
 
 export const INDEX_KEY = 'index';
 
@@ -222,9 +223,37 @@ export function touchIndex(book = currentBook(), now = Date.now()) {
     // Not worth a write yet, but this window shows the current count; the
     // stored time stays, so the next write still comes within a minute.
     entries = entries.map((e) => (e === old ? { ...next, savedAt: old.savedAt } : e));
+    refreshThumb(book);
     return null;
   }
-  return putEntry(next);
+  const written = putEntry(next);
+  refreshThumb(book);
+  return written;
+}
+
+const thumbsMaking = new Set();
+
+/**
+ * A cover that changed since the entry's thumbnail was made gets a new one
+ * (or none when the cover is gone); made beside the save, then written.
+ * Resolves when done.
+ */
+export async function refreshThumb(book) {
+  const key = coverKey(book && book.cover);
+  const entry = book && book.id ? entryOf(book.id) : null;
+  if (!entry || (entry.thumbKey || '') === key || thumbsMaking.has(book.id)) return;
+  if (!key) {
+    await changeEntry(book.id, { thumb: undefined, thumbKey: undefined, noCover: undefined });
+    return;
+  }
+  thumbsMaking.add(book.id);
+  try {
+    const thumb = await coverThumb(book.cover);
+    // A picture that can't be drawn here is not tried again on every save.
+    if (entryOf(book.id)) await changeEntry(book.id, { thumb: thumb || undefined, thumbKey: key, noCover: thumb ? undefined : 1 });
+  } finally {
+    thumbsMaking.delete(book.id);
+  }
 }
 
 /** Changes fields of a book's entry and saves. */
@@ -232,6 +261,18 @@ export function changeEntry(id, change) {
   const old = entries.find((e) => e.id === id);
   if (!old) return null;
   return putEntryInPlace({ ...old, ...change });
+}
+
+/**
+ * Changes several entries at once (`[[id, change], …]`) with one write and
+ * one redraw; ids no longer listed are skipped. Resolves when written.
+ */
+export function changeEntries(changes) {
+  const byId = new Map(changes);
+  if (!byId.size) return Promise.resolve(true);
+  entries = entries.map((e) => (byId.has(e.id) ? { ...e, ...byId.get(e.id) } : e));
+  changed();
+  return saveIndex();
 }
 
 function putEntryInPlace(entry) {
@@ -291,6 +332,7 @@ export function recoveredText(n) {
 /** Forgets everything (for tests). */
 export function resetIndexForTests() {
   entries = [];
+  thumbsMaking.clear();
   indexBase = null;
   writing = Promise.resolve();
   listeners.clear();

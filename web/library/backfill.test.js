@@ -1,0 +1,101 @@
+import '../testing/dom.js';
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { IDBFactory } from 'fake-indexeddb';
+import { resetStoreForTests, storeBookRecord, loadStoredBook, idbGet } from '../book/store.js';
+import { resetSeams } from '../book/seams.js';
+import { entryFromBook, entryOf, putEntry, resetIndexForTests, refreshThumb, INDEX_KEY } from './index.js';
+import { backfillLibrary, resetBackfillForTests } from './backfill.js';
+import { coverKey, thumbSize } from './thumbs.js';
+
+const COVER = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+const GERMAN = '<p>Und dann ging sie mit dem Hund über die Brücke, und er war nicht mehr da, als sie sich umdrehte. Sie wusste nicht, was sie tun sollte, aber sie hatte auch keine Angst, denn es war ein schöner Tag und die Sonne schien auf das Wasser. Es war alles gut, und sie ging nach Hause zu ihrer Mutter, die schon auf sie wartete.</p>';
+
+const book = (id, fields = {}) => ({
+  id, title: `Book ${id}`, author: 'Ann Lee', language: 'en', savedAt: 1000,
+  elements: [{ id: `${id}c`, type: 'chapter', html: '<p>one two three</p>' }], ...fields,
+});
+
+beforeEach(async () => {
+  resetIndexForTests();
+  resetBackfillForTests();
+  resetSeams();
+  await resetStoreForTests(new IDBFactory());
+  document.body.innerHTML = '';
+});
+
+const madeFrom = [];
+const fakeThumb = async (src) => {
+  madeFrom.push(src);
+  return src === COVER ? 'data:image/jpeg;base64,AAAA' : null;
+};
+
+test('entries from before details were kept are completed from their books, keeping what the entry says', async () => {
+  const b = book('old', { seriesName: 'Harbour', seriesNumber: '2', releaseDate: '2027-01-01', cover: COVER, elements: [{ id: 'c', type: 'chapter', html: '<p>a b c d</p>' }] });
+  await storeBookRecord(b);
+  // An entry as an older program wrote it: no details, its own series number.
+  await putEntry({ id: 'old', title: 'Book old', author: 'Ann Lee', language: 'en', seriesNumber: '5', savedAt: 900 });
+  madeFrom.length = 0;
+  await backfillLibrary({ thumb: fakeThumb });
+  const e = entryOf('old');
+  assert.deepEqual([e.scanned, e.detailsRead, e.seriesName, e.seriesNumber, e.releaseDate, e.words], [1, 1, 'Harbour', '5', '2027-01-01', 4]);
+  assert.deepEqual([e.thumb, e.thumbKey], ['data:image/jpeg;base64,AAAA', coverKey(COVER)]);
+  assert.deepEqual(madeFrom, [COVER], 'one thumbnail made');
+  assert.equal((await idbGet('meta', INDEX_KEY))[0].thumb, 'data:image/jpeg;base64,AAAA', 'the index was written');
+});
+
+test('a cover that can’t be drawn is marked and not tried again; a book without a cover gets none', async () => {
+  const broken = book('broken', { cover: 'data:image/png;base64,AAAA' });
+  const plain = book('plain');
+  for (const b of [broken, plain]) {
+    await storeBookRecord(b);
+    await putEntry(entryFromBook(b));
+  }
+  madeFrom.length = 0;
+  await backfillLibrary({ thumb: fakeThumb });
+  assert.equal(entryOf('broken').noCover, 1);
+  assert.equal(entryOf('plain').noCover, 1);
+  assert.deepEqual(madeFrom, ['data:image/png;base64,AAAA']);
+  madeFrom.length = 0;
+  await backfillLibrary({ thumb: fakeThumb });
+  assert.deepEqual(madeFrom, [], 'nothing tried twice');
+});
+
+test('a book whose text reads as another language gets that language once, with Undo', async () => {
+  const b = book('de', { title: 'Die Brücke', elements: [{ id: 'c', type: 'chapter', html: GERMAN }] });
+  const en = book('en', { elements: [{ id: 'c', type: 'chapter', html: '<p>short</p>' }] });
+  for (const x of [b, en]) {
+    await storeBookRecord(x);
+    await putEntry(entryFromBook(x));
+  }
+  await backfillLibrary({ thumb: fakeThumb });
+  assert.equal(entryOf('de').language, 'de');
+  assert.equal((await loadStoredBook('de')).language, 'de', 'the book itself changed');
+  assert.equal(entryOf('en').language, 'en', 'too short a text keeps its language');
+  assert.equal(document.querySelector('#toast .toast-text').textContent, '“Die Brücke” reads as German, so its language is now German');
+  document.querySelector('#toast .toast-action').click();
+  await new Promise((r) => setTimeout(r, 50));
+  assert.equal(entryOf('de').language, 'en');
+  assert.equal(entryOf('de').langChecked, 2, 'the check stays done');
+  // Checked once: a later run leaves the author's choice alone.
+  document.body.innerHTML = '';
+  await backfillLibrary({ thumb: fakeThumb });
+  assert.equal(entryOf('de').language, 'en');
+  assert.equal(document.querySelector('#toast .toast-text'), null);
+});
+
+test('a changed cover gets a new thumbnail; a removed one takes it away', async () => {
+  const b = book('c', { cover: COVER });
+  await putEntry(entryFromBook(b));
+  await refreshThumb(b);
+  // Without a picture decoder here the cover is marked as not drawable, keyed to that cover.
+  assert.deepEqual([entryOf('c').thumbKey, entryOf('c').noCover], [coverKey(COVER), 1]);
+  delete b.cover;
+  await refreshThumb(b);
+  assert.deepEqual([entryOf('c').thumb, entryOf('c').thumbKey, entryOf('c').noCover], [undefined, undefined, undefined]);
+});
+
+test('thumbnails are 240 pixels wide, in proportion, or 360 high for a picture without a size', () => {
+  assert.deepEqual(thumbSize(1600, 2560), { width: 240, height: 384 });
+  assert.deepEqual(thumbSize(0, 0), { width: 240, height: 360 });
+});
