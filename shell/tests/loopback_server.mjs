@@ -1,7 +1,7 @@
 // A loopback HTTPS server for the network tests: node loopback_server.mjs
-// <key> <cert> [files folder]. Prints its port, then serves fixed routes
+// <key> <cert> [files folder] (LOOPBACK_PORT fixes the port). Prints its port, then serves fixed routes
 // (listings, pictures, redirects, a stall, oversize bodies) and the files
-// of the folder under /files/. GET /__count/<path> answers how many times
+// of the folder under /files/ (and /updates/ from its updates folder). GET /__count/<path> answers how many times
 // a path was asked for.
 import https from 'node:https';
 import { readFileSync, existsSync } from 'node:fs';
@@ -37,6 +37,7 @@ const server = https.createServer({ key: readFileSync(key), cert: readFileSync(c
   if (hop) return Number(hop[1]) > 0 ? send(302, '', '', { location: `/hop/${Number(hop[1]) - 1}` }) : send(200, 'text/html', '<p>arrived</p>');
   switch (path) {
     case '/dp/B000000001': return send(200, 'text/html; charset=utf-8', `<span id="productTitle">Dark Harbour</span><p>${req.headers['user-agent']}|${req.headers['accept']}|${req.headers['accept-language']}</p>`);
+    case '/dp/B0D1QZ8Z2Y': return send(200, 'text/html; charset=utf-8', readFileSync(new URL('../../web/publish/fixtures/listing-series.html', import.meta.url)));
     case '/dp/B000000404': return send(404, 'text/html', 'gone');
     case '/dp/B000000503': return send(503, 'text/html', 'busy');
     case '/dp/B00000HOP5': return send(301, '', '', { location: '/hop/4' });
@@ -52,8 +53,9 @@ const server = https.createServer({ key: readFileSync(key), cert: readFileSync(c
     case '/images/I/missing.jpg': return send(404, 'text/plain', 'no');
     default: break;
   }
-  if (files && path.startsWith('/files/')) {
-    const file = join(files, normalize(path.slice('/files/'.length)).replace(/^(\.\.[/\\])+/, ''));
+  if (files && (path.startsWith('/files/') || path.startsWith('/updates/'))) {
+    const rel = path.startsWith('/files/') ? path.slice('/files/'.length) : path.slice(1);
+    const file = join(files, normalize(rel).replace(/^(\.\.[/\\])+/, ''));
     if (existsSync(file)) {
       const data = readFileSync(file);
       return send(200, file.endsWith('.json') ? 'application/json' : 'application/octet-stream', data, { 'content-length': data.length });
@@ -61,7 +63,7 @@ const server = https.createServer({ key: readFileSync(key), cert: readFileSync(c
   }
   send(404, 'text/plain', 'not here');
 });
-server.listen(0, '127.0.0.1', () => {
+server.listen(Number(process.env.LOOPBACK_PORT || 0), '127.0.0.1', () => {
   port = server.address().port;
   process.stdout.write(`${port}\n`);
 });
