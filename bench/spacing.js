@@ -52,6 +52,7 @@ export function spacingStats(file) {
   gaps.sort((a, b) => a - b);
   const normal = gaps[Math.floor(gaps.length / 2)] || 1;
   let run = 0;
+  const examples = [];
   for (const { line, last } of bodyLines) {
     const hyphen = /[a-z]-$/.test(line[line.length - 1].t);
     if (hyphen) {
@@ -63,10 +64,14 @@ export function spacingStats(file) {
     justified++;
     let widest = 0;
     for (let k = 1; k < line.length; k++) widest = Math.max(widest, (line[k].x0 - line[k - 1].x1) / normal);
-    if (widest > 1.5) over15++;
+    if (widest > 1.5) {
+      over15++;
+      if (process.env.SPACING_SHOW && examples.length < Number(process.env.SPACING_SHOW)) examples.push(`${widest.toFixed(2)}× ${line.map((w) => w.t).join(' ')}`);
+    }
     if (widest > 2) over2++;
     loosest = Math.max(loosest, widest);
   }
+  if (examples.length) console.log(examples.join('\n'));
   return { lines: justified, over15: over15 / justified, over2: over2 / justified, loosest, hyphens, triples, normal };
 }
 

@@ -54,10 +54,13 @@ export function drawText(g, op, f) {
   const k = op.size / DRAW_EM;
   g.scale(k, k);
   g.font = `${DRAW_EM}px "${f.css}", serif`;
+  // Letter spacing of a justified line, per character, in the drawing size.
+  const ls = op.ls ? op.ls / k : 0;
   let x = 0;
   for (const c of clustersOf(op.t)) {
     g.fillText(c, x, 0);
     x += measure(f, c, DRAW_EM);
+    if (ls) x += ls * (c.length > 1 ? Array.from(c).length : 1);
   }
   g.restore();
 }

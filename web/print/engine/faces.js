@@ -170,35 +170,65 @@ export function face(family, bold, italic) {
   return f;
 }
 
-// The advances of a text read straight from the font's metrics. fontkit
-// 1.1.1 fails on an empty glyph stored at the very end of the glyph table
-// (the space of IBM Plex Mono is one), so such texts are measured here.
-function metricAdvance(fk, text) {
-  const metrics = fk.hmtx.metrics;
-  const last = metrics.length - 1;
-  let sum = 0;
-  for (const ch of text) sum += metrics.get(Math.min(fk.glyphForCodePoint(ch.codePointAt(0)).id, last)).advance;
-  return sum;
+// Each face's glyph advances (from the metrics table, all at once) and its
+// character map answers, kept as plain tables: measuring a word the face
+// has not seen is a few table reads per character, not a shaping run.
+function tablesOf(f) {
+  if (!f.adv) {
+    const fk = f.fk;
+    const metrics = fk.hmtx.metrics;
+    const last = metrics.length - 1;
+    const n = Math.max(1, fk.numGlyphs || metrics.length);
+    const adv = new Float64Array(n);
+    for (let i = 0; i < n; i++) adv[i] = metrics.get(Math.min(i, last))?.advance || 0;
+    f.adv = adv;
+    f.gidOf = new Map();
+    const cmap = fk._cmapProcessor;
+    f.lookup = cmap && typeof cmap.lookup === 'function' ? (cp) => cmap.lookup(cp) || 0 : (cp) => fk.glyphForCodePoint(cp).id;
+  }
+  return f;
 }
 
 /**
- * The width of a text in a face at a size, in points; widths (and the
- * glyphs laid out, for the PDF) are cached per face and text.
+ * The glyph ids of a text in a face, one per character from the character
+ * map: the glyphs that are measured are the glyphs the PDF writes
+ * (ligatures and contextual forms are off, so each character keeps its
+ * own glyph).
+ */
+export function glyphIds(f, text) {
+  tablesOf(f);
+  const ids = [];
+  for (const ch of text) {
+    const cp = ch.codePointAt(0);
+    let id = f.gidOf.get(cp);
+    if (id === undefined) {
+      id = f.lookup(cp);
+      f.gidOf.set(cp, id);
+    }
+    ids.push(id);
+  }
+  return ids;
+}
+
+/**
+ * The width of a text in a face at a size, in points: the sum of its
+ * glyphs' advances, without kerning; cached per face and text.
  */
 export function measure(f, text, size) {
   let ems = f.widths.get(text);
   if (ems === undefined) {
+    tablesOf(f);
     let units = 0;
-    if (text) {
-      try {
-        const run = f.fk.layout(text, { ...MEASURE_FEATURES });
-        units = run.advanceWidth;
-        // The glyphs measured are the glyphs the PDF writes.
-        if (!f.gids) f.gids = new Map();
-        f.gids.set(text, run.glyphs.map((g) => g.id));
-      } catch {
-        units = metricAdvance(f.fk, text);
+    const adv = f.adv;
+    const last = adv.length - 1;
+    for (const ch of text) {
+      const cp = ch.codePointAt(0);
+      let id = f.gidOf.get(cp);
+      if (id === undefined) {
+        id = f.lookup(cp);
+        f.gidOf.set(cp, id);
       }
+      units += adv[id > last ? last : id];
     }
     ems = units / f.fk.unitsPerEm;
     f.widths.set(text, ems);

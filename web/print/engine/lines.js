@@ -7,7 +7,7 @@
 import { measure } from './faces.js';
 import { monoSpace, segWidth, spaceW } from './segments.js';
 import { tryHyphenate } from './hyphenate.js';
-import { breakOptimum } from './optimum.js';
+import { breakOptimum, lastLetterSize } from './optimum.js';
 
 /** How far the spaces of a justified line may shrink, as a share of a space. */
 export const SHRINK = 0.22;
@@ -237,6 +237,24 @@ function repairLastLine(E, lines, width, sw) {
   }
 }
 
+const codePoints = (t) => {
+  let n = 0;
+  for (const _ of t) n++;
+  return n;
+};
+
+// The letters of some words, weighted by size: characters of text (not
+// emoji, not room) times their size, but for the last of each word, after
+// which the word space comes instead of letter spacing.
+function lettersWidth(words) {
+  let ems = 0;
+  for (const word of words) {
+    for (const seg of word.segs) if (!seg.emoji && !seg.gap && seg.t) ems += codePoints(seg.t) * seg.size;
+    ems -= lastLetterSize(word);
+  }
+  return ems;
+}
+
 /**
  * Sets a line into drawing operations appended to `ops`: the line's left
  * edge is `x` (before its indent), its baseline `baseline`, its measure
@@ -249,8 +267,12 @@ export function drawLine(E, ops, line, x, baseline, width) {
   const n = gapsOf(line.words);
   const usable = width - line.indent - line.cut;
   let space = line.sw;
+  // Letter spacing in ems per character that a total-fit line gives its
+  // letters; the spaces take the rest of the slack.
+  const ls = line.align === 'justify' && line.letters && (!line.last || line.natural > usable + 0.01) ? line.letters : 0;
+  const spread = ls ? lettersWidth(line.words) * ls : 0;
   if (line.align === 'justify' && n > 0 && (!line.last || line.natural > usable + 0.01)) {
-    space = line.sw + (usable - line.natural) / n;
+    space = line.sw + (usable - line.natural - spread) / n;
   }
   let cx = x + line.indent;
   if (line.align === 'center') cx += (usable - line.natural) / 2;
@@ -258,22 +280,28 @@ export function drawLine(E, ops, line, x, baseline, width) {
   line.words.forEach((word, k) => {
     if (k > 0 && word.spaceBefore) cx += space;
     for (const seg of word.segs) {
+      const extra = ls && !seg.emoji && !seg.gap ? ls * seg.size : 0;
+      const w = seg.w + (extra ? extra * codePoints(seg.t) : 0);
       if (seg.emoji) {
         ops.push({ op: 'image', key: `emoji:${seg.emoji}`, x: cx + 0.03 * seg.size, y: baseline - seg.rise - 0.86 * seg.size, w: 1.06 * seg.size, h: 1.06 * seg.size });
       } else if (seg.track) {
         let tx = cx;
         for (const ch of seg.t) {
           ops.push({ op: 'text', x: tx, y: baseline - seg.rise, t: ch, face: seg.f.key, size: seg.size });
-          tx += measure(seg.f, ch, seg.size) + seg.track;
+          tx += measure(seg.f, ch, seg.size) + seg.track + extra;
         }
       } else if (seg.t) {
         // A gap (a space the face lacks) is room only: no text, no face to embed.
-        ops.push({ op: 'text', x: cx, y: baseline - seg.rise, t: seg.t, face: seg.f.key, size: seg.size });
+        const op = { op: 'text', x: cx, y: baseline - seg.rise, t: seg.t, face: seg.f.key, size: seg.size };
+        if (extra) op.ls = extra;
+        ops.push(op);
       }
-      if (seg.u) ops.push({ op: 'line', x1: cx, y1: baseline + 0.12 * seg.size, x2: cx + seg.w, y2: baseline + 0.12 * seg.size, w: 0.05 * seg.size });
-      if (seg.s) ops.push({ op: 'line', x1: cx, y1: baseline - 0.28 * seg.size, x2: cx + seg.w, y2: baseline - 0.28 * seg.size, w: 0.05 * seg.size });
-      cx += seg.w;
+      if (seg.u) ops.push({ op: 'line', x1: cx, y1: baseline + 0.12 * seg.size, x2: cx + w, y2: baseline + 0.12 * seg.size, w: 0.05 * seg.size });
+      if (seg.s) ops.push({ op: 'line', x1: cx, y1: baseline - 0.28 * seg.size, x2: cx + w, y2: baseline - 0.28 * seg.size, w: 0.05 * seg.size });
+      cx += w;
     }
+    // No letter spacing after a word's last letter: the space follows it.
+    if (ls) cx -= ls * lastLetterSize(word);
   });
   return ops;
 }

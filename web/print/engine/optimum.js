@@ -6,6 +6,13 @@ import { hyphenSplit, hyphenPointsOf } from './hyphenate.js';
 
 /** How far a justified space may stretch before a line counts as loose, as a share of a space. */
 export const STRETCH = 0.5;
+/**
+ * How far the letters of a justified line may be spaced out, and drawn
+ * together, in ems per character: a little of a line's slack goes into
+ * the letters, invisibly, so that its word spaces stay even.
+ */
+export const LETTER_STRETCH = 0.02;
+export const LETTER_SHRINK = 0.008;
 /** Demerits of every line, so fewer lines are preferred. */
 export const LINE_PENALTY = 10;
 /** Penalty for breaking at a hyphenation point or after an explicit hyphen. */
@@ -59,6 +66,27 @@ export function demeritsOf(b, p) {
 // The items of a paragraph: boxes (word pieces), glue (word spaces) and
 // penalties (hyphenation points, breaks after dashes, forced ends). Each
 // box and hyphen penalty remembers its word and its piece of it.
+// The letter stretch and shrink of a piece of a word, in points per unit
+// ratio: characters of text (not emoji, not room) times their size, each
+// character counting the room after it (the last of a word has none).
+function lettersOf(segs) {
+  let ems = 0;
+  for (const seg of segs) {
+    if (seg.emoji || seg.gap || !seg.t) continue;
+    let n = 0;
+    for (const _ of seg.t) n++;
+    ems += n * seg.size;
+  }
+  return ems;
+}
+
+/** The size of a word's last character of text (its letter spacing would stand in the word space), or 0. */
+export function lastLetterSize(word) {
+  const segs = word.segs || [];
+  const seg = segs[segs.length - 1];
+  return seg && !seg.emoji && !seg.gap && seg.t ? seg.size : 0;
+}
+
 function itemsOf(E, words, sw, shrinkW, hyphenate) {
   const items = [];
   const shapes = new Map();
@@ -81,8 +109,10 @@ function itemsOf(E, words, sw, shrinkW, hyphenate) {
       }
     }
     const shape = hyphenate && !w.breakAfter ? hyphenPointsOf(E, w) : null;
+    const tail = lastLetterSize(w);
     if (!shape) {
-      items.push({ type: 'box', w: w.width, word: j, from: 0, to: null });
+      const l = lettersOf(w.segs) - tail;
+      items.push({ type: 'box', w: w.width, st: l * LETTER_STRETCH, sh: l * LETTER_SHRINK, word: j, from: 0, to: null });
       // A line that must end here, still justified.
       if (w.breakAfter && j < words.length - 1) items.push({ type: 'pen', w: 0, p: -INF, flag: false, forced: true, justify: true });
       return;
@@ -90,14 +120,18 @@ function itemsOf(E, words, sw, shrinkW, hyphenate) {
     shapes.set(j, shape);
     const { points } = shape;
     let used = 0;
+    let usedL = 0;
     points.forEach((p, k) => {
       const from = k === 0 ? 0 : points[k - 1];
-      const width = hyphenSplit(E, w, shape, from, p, false).width;
-      used += width;
-      items.push({ type: 'box', w: width, word: j, from, to: p });
+      const piece = hyphenSplit(E, w, shape, from, p, false);
+      const l = lettersOf(piece.segs);
+      used += piece.width;
+      usedL += l;
+      items.push({ type: 'box', w: piece.width, st: l * LETTER_STRETCH, sh: l * LETTER_SHRINK, word: j, from, to: p });
       items.push({ type: 'pen', w: shape.hyphenW, p: HYPHEN_PENALTY, flag: true, hy: true, word: j, at: p });
     });
-    items.push({ type: 'box', w: w.width - used, word: j, from: points[points.length - 1], to: null });
+    const rest = lettersOf(w.segs) - usedL - tail;
+    items.push({ type: 'box', w: w.width - used, st: rest * LETTER_STRETCH, sh: rest * LETTER_SHRINK, word: j, from: points[points.length - 1], to: null });
   });
   fillEnd();
   return { items, shapes };
@@ -117,8 +151,8 @@ function search(items, avail, tolerance, hyphens) {
   const sumSh = new Float64Array(n + 1);
   for (let i = 0; i < n; i++) {
     const it = items[i];
-    const g = it.type === 'glue';
-    sumW[i + 1] = sumW[i] + (it.type === 'box' || g ? it.w : 0);
+    const g = it.type === 'glue' || it.type === 'box';
+    sumW[i + 1] = sumW[i] + (g ? it.w : 0);
     sumSt[i + 1] = sumSt[i] + (g ? it.st : 0);
     sumSh[i + 1] = sumSh[i] + (g ? it.sh : 0);
   }
@@ -203,16 +237,24 @@ export function breakOptimum(E, words, { avail, sw, shrinkW }) {
     : [[TOLERANCES[0], false], [TOLERANCES[2], false], [TOLERANCES[3], false]];
   const { items, shapes } = itemsOf(E, words, sw, shrinkW, hyphenate);
   let breaks = null;
+  let pass = 0;
   for (const [tolerance, hyphens] of passes) {
     breaks = search(items, avail, tolerance, hyphens);
     if (breaks) break;
+    pass++;
   }
   if (!breaks) return null;
   const lines = [];
   let from = 0;
   for (const node of breaks) {
     const end = items[node.at];
-    const line = { words: [], last: Boolean(end.forced && !end.justify), hyphen: Boolean(end.hy), avail: avail(lines.length), ratio: node.r, demerits: node.total };
+    const isLast = Boolean(end.forced && !end.justify);
+    const r = node.r;
+    // The letters take their share of the line's slack (a last line is
+    // only ever shrunk), never more than their limit: a looser line
+    // widens its spaces.
+    const letters = r > 0 ? (isLast ? 0 : Math.min(r, 1) * LETTER_STRETCH) : Math.max(r, -1) * LETTER_SHRINK;
+    const line = { words: [], last: isLast, hyphen: Boolean(end.hy), avail: avail(lines.length), ratio: r, demerits: node.total, pass, letters };
     // The boxes of one word on a line are consecutive: each run is the whole
     // word, or the piece of it between two breaks.
     let k = from;

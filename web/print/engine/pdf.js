@@ -4,7 +4,7 @@
 // bleed with its trim and bleed boxes when the book needs one.
 import { PDFDocument, PDFName } from '../../vendor/pdf-lib.js';
 import fontkit from '../../vendor/fontkit.js';
-import { FACES, NO_LIGA } from './faces.js';
+import { FACES, NO_LIGA, glyphIds } from './faces.js';
 import { encodeCanvas } from './canvas-bytes.js';
 import { decodePNG, greyPixels } from './grey.js';
 
@@ -136,14 +136,7 @@ class Fonts {
     const cache = entry.face.pdfText;
     let out = cache.get(text);
     if (out === undefined) {
-      let ids = entry.face.gids?.get(text);
-      if (!ids) {
-        try {
-          ids = entry.fk.layout(text, { ...NO_LIGA }).glyphs.map((g) => g.id);
-        } catch {
-          ids = [...text].map((ch) => entry.fk.glyphForCodePoint(ch.codePointAt(0)).id);
-        }
-      }
+      const ids = glyphIds(entry.face, text);
       let adv = 0;
       for (const id of ids) adv += entry.widths[id] || 0;
       out = { hex: `<${ids.map((id) => id.toString(16).padStart(4, '0')).join('')}>`, adv };
@@ -385,6 +378,7 @@ export async function pdf(model, layout, { bleed = 0, progress = null, warn = nu
     let size = null;
     let color = null;
     let run = null;
+    let tc = 0;
     const flushRun = () => {
       if (!run) return;
       out.push(run.parts.length === 1 ? `${run.head} ${run.parts[0]} Tj` : `${run.head} [${run.parts.join(' ')}] TJ`);
@@ -408,18 +402,27 @@ export async function pdf(model, layout, { bleed = 0, progress = null, warn = nu
           font = null;
           size = null;
           color = null;
+          tc = 0;
         }
         const c = fillColor(op);
         const g = fonts.glyphs(entry, op.t);
-        // Texts that follow on one baseline in one font, size and colour go
-        // into one array, the gaps between them written as displacements.
-        if (run && run.entry === entry && run.size === op.size && run.color === c && Math.abs(run.y - op.y) < 1e-6) {
+        // Letter spacing of a justified line: the character spacing operator.
+        const ls = op.ls || 0;
+        const advance = (g.adv * op.size) / 1000 + (ls ? ls * [...op.t].length : 0);
+        // Texts that follow on one baseline in one font, size, colour and
+        // letter spacing go into one array, the gaps between them written as
+        // displacements.
+        if (run && run.entry === entry && run.size === op.size && run.color === c && run.ls === ls && Math.abs(run.y - op.y) < 1e-6) {
           const gap = ((op.x - run.x) * 1000) / op.size;
           run.parts.push(num(-gap), g.hex);
-          run.x = op.x + (g.adv * op.size) / 1000;
+          run.x = op.x + advance;
           continue;
         }
         flushRun();
+        if (ls !== tc) {
+          out.push(`${num(ls)} Tc`);
+          tc = ls;
+        }
         if (font !== entry.name || size !== op.size) {
           out.push(`${entry.name.toString()} ${num(op.size)} Tf`);
           font = entry.name;
@@ -429,7 +432,7 @@ export async function pdf(model, layout, { bleed = 0, progress = null, warn = nu
           out.push(c);
           color = c;
         }
-        run = { entry, size: op.size, color: c, y: op.y, x: op.x + (g.adv * op.size) / 1000, head: `1 0 ${entry.faux ? FAUX_SLANT : 0} 1 ${num(X(op.x))} ${num(Y(op.y))} Tm`, parts: [g.hex] };
+        run = { entry, size: op.size, color: c, ls, y: op.y, x: op.x + advance, head: `1 0 ${entry.faux ? FAUX_SLANT : 0} 1 ${num(X(op.x))} ${num(Y(op.y))} Tm`, parts: [g.hex] };
         continue;
       }
       endText();
