@@ -41,6 +41,7 @@ import { openGenerate } from './ebook/generate-dialog.js';
 import { exportDocx } from './docx/export.js';
 import { entryOf, libraryBooks, loadIndex, noteStoredBook, setIndexAnnouncer, touchIndex } from './library/index.js';
 import { startNewBook } from './library/new-book.js';
+import { duplicateBook } from './library/duplicate.js';
 import { openHome } from './library/home.js';
 import { importPaths, openImport, setImportSeams, REVIEW_DELAY } from './import/manuscript.js';
 import { openImportReview } from './import/check.js';
@@ -140,6 +141,7 @@ const MENU_ACTIONS = {
   saveAs: () => deskSaveAs(),
   reveal: () => state.book && deskReveal(deskPaths[state.book.id]),
   history: () => openHistory(),
+  duplicate: () => state.book && duplicateBook(state.book, { fileBase: String(deskPaths[state.book.id] || '').split(/[\\/]/).pop().replace(/\.tessary$/i, '') }),
   manageBackups: () => openBackups(),
   backupAllBooks: () => backupAllBooks(),
   settings: () => openSettings(),

@@ -72,7 +72,7 @@ export function menuModelOf(cx = {}) {
       ? cmd('Save', 'save', { key: 's', hint: 'Tessary saves as you write; Save also keeps a backup copy' })
       : cmd('Save…', 'save', { key: 's' }),
     desktop ? cmd('Save As…', 'saveAs', { key: 's', shift: true }) : null,
-    later('Duplicate…'),
+    cmd('Duplicate…', 'duplicate'),
     desktop ? cmd('Show in Files', 'reveal', { hidden: () => !cx.hasFile }) : null,
     desktop ? cmd('Manage Backups…', 'manageBackups') : null,
     cmd('Revert to Saved / Version History…', 'history'),

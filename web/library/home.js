@@ -20,6 +20,7 @@ import { changeLibraryBook } from './change.js';
 import { removeBooks, undoRemoval } from './remove.js';
 import { startNewBook } from './new-book.js';
 import { backfillLibrary } from './backfill.js';
+import { duplicateFromLibrary } from './duplicate.js';
 import { generateLibraryBooks } from '../ebook/generate-batch.js';
 import {
   ALL, DETAIL_COLS, SORTS, STATUS_NAMES, authorColor, formatCount, formatDate, authorKey, countsLine, layoutOf, libraryTree, listHeading,
@@ -543,6 +544,7 @@ function tileMenu(id, anchor) {
       if (label !== null) await changeLibraryBook(id, { editionLabel: label.trim().slice(0, 30) || undefined });
     },
   });
+  items.push({ label: 'Duplicate…', run: () => duplicateFromLibrary(id) });
   items.push({ label: e.templatePin ? 'Unpin Template' : 'Pin as Template', run: () => pinTemplate(id, !e.templatePin) });
   items.push({ label: 'Remove from Library…', run: () => removeBooks([id]) });
   openPopupMenu(anchor, items);
