@@ -72,12 +72,72 @@ export function spacingStats(file) {
     loosest = Math.max(loosest, widest);
   }
   if (examples.length) console.log(examples.join('\n'));
-  return { lines: justified, over15: over15 / justified, over2: over2 / justified, loosest, hyphens, triples, normal };
+  // Page depth: the body lines' lowest and highest baselines per page; the
+  // usual foot and head are the most common ones. A page is short when its
+  // last line sits more than half a line above the usual foot, unless it
+  // ends a chapter (the next page is blank or opens lower than the usual
+  // head) or ends the book.
+  const extent = pages.map((page) => {
+    let top = Infinity;
+    let bottom = -Infinity;
+    for (const block of page) for (const line of block) {
+      if (Math.abs(line[0].y1 - line[0].y0 - body) > 0.2) continue;
+      top = Math.min(top, line[0].y1);
+      bottom = Math.max(bottom, line[0].y1);
+    }
+    return { top, bottom, lines: page.flat() };
+  });
+  // Footnotes end a page too: its depth is its lowest line of any size
+  // above the folio (which sits well below the usual foot).
+  const bodyFoot = commonOfExtent(extent, 'bottom');
+  const leadH = leadOf(pages, body);
+  for (const e of extent) {
+    for (const line of e.lines) {
+      const y = Math.max(...line.map((w) => w.y1));
+      if (y <= bodyFoot + leadH / 2) e.bottom = Math.max(e.bottom, y);
+    }
+  }
+  const foot = bodyFoot;
+  const head = commonOfExtent(extent, 'top');
+  const lead = leadH;
+  let short = 0;
+  const shortPages = [];
+  extent.forEach((e, i) => {
+    if (!Number.isFinite(e.bottom) || i === extent.length - 1) return;
+    const next = extent[i + 1];
+    if (!Number.isFinite(next.top) || next.top > head + lead / 2) return;
+    if (e.top > head + lead / 2) return;
+    if (foot - e.bottom > lead / 2) {
+      short++;
+      if (shortPages.length < 10) shortPages.push(i + 1);
+    }
+  });
+  return { short, shortPages, pages: pages.length, lines: justified, over15: over15 / justified, over2: over2 / justified, loosest, hyphens, triples, normal };
+}
+
+// The most common value of a page measure.
+function commonOfExtent(extent, key) {
+  const count = new Map();
+  for (const e of extent) if (Number.isFinite(e[key])) count.set(e[key].toFixed(1), (count.get(e[key].toFixed(1)) || 0) + 1);
+  return Number([...count].sort((a, b) => b[1] - a[1])[0]?.[0]);
+}
+
+// The usual distance between body baselines.
+function leadOf(pages, body) {
+  const count = new Map();
+  for (const page of pages) for (const block of page) {
+    for (let k = 1; k < block.length; k++) {
+      if (Math.abs(block[k][0].y1 - block[k][0].y0 - body) > 0.2) continue;
+      const d = (block[k][0].y1 - block[k - 1][0].y1).toFixed(1);
+      count.set(d, (count.get(d) || 0) + 1);
+    }
+  }
+  return Number([...count].sort((a, b) => b[1] - a[1])[0]?.[0]) || body;
 }
 
 if (process.argv[1] && import.meta.url.endsWith(process.argv[1].split('/').pop())) {
   for (const file of process.argv.slice(2)) {
     const s = spacingStats(file);
-    console.log(`${file}: ${s.lines} justified lines; spaces over 1.5× ${(100 * s.over15).toFixed(2)} %, over 2× ${(100 * s.over2).toFixed(2)} %, loosest ${s.loosest.toFixed(2)}×; ${s.hyphens} hyphenated ends, ${s.triples} runs of three`);
+    console.log(`${file}: ${s.lines} justified lines; spaces over 1.5× ${(100 * s.over15).toFixed(2)} %, over 2× ${(100 * s.over2).toFixed(2)} %, loosest ${s.loosest.toFixed(2)}×; ${s.hyphens} hyphenated ends, ${s.triples} runs of three; ${s.short} of ${s.pages} pages short at the foot outside chapter ends${s.shortPages.length ? ` (${s.shortPages.join(', ')}…)` : ''}`);
   }
 }

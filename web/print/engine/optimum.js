@@ -2,6 +2,7 @@
 // glue that stretches and shrinks, penalties at hyphens), and the breaks
 // with the least total demerits win, so loose lines are traded against
 // tight ones and hyphens instead of being left wherever the text ran out.
+import { measure } from './faces.js';
 import { hyphenSplit, hyphenPointsOf } from './hyphenate.js';
 
 /** How far a justified space may stretch before a line counts as loose, as a share of a space. */
@@ -49,7 +50,8 @@ export function fitnessOf(r) {
 /** The badness of a line adjusted by ratio r: 100 r³, capped at INF beyond the shrink limit. */
 export function badnessOf(r) {
   if (r < -1) return Infinity;
-  return Math.min(INF, 100 * Math.abs(r) ** 3);
+  const a = r < 0 ? -r : r;
+  return a > 4.65 ? INF : Math.min(INF, 100 * a * a * a);
 }
 
 /**
@@ -73,11 +75,19 @@ function lettersOf(segs) {
   let ems = 0;
   for (const seg of segs) {
     if (seg.emoji || seg.gap || !seg.t) continue;
-    let n = 0;
-    for (const _ of seg.t) n++;
-    ems += n * seg.size;
+    ems += charCount(seg.t) * seg.size;
   }
   return ems;
+}
+
+// Code points of a text (surrogate pairs count once).
+function charCount(t) {
+  let n = t.length;
+  for (let i = 0; i < t.length; i++) {
+    const c = t.charCodeAt(i);
+    if (c >= 0xdc00 && c <= 0xdfff) n--;
+  }
+  return n;
 }
 
 /** The size of a word's last character of text (its letter spacing would stand in the word space), or 0. */
@@ -121,10 +131,22 @@ function itemsOf(E, words, sw, shrinkW, hyphenate) {
     const { points } = shape;
     let used = 0;
     let usedL = 0;
+    // Pieces are measured straight from the letters' segment (the word is
+    // rebuilt only where a line really breaks inside it).
+    const seg = w.segs[shape.li];
+    let before = 0;
+    let beforeL = 0;
+    for (let k = 0; k < shape.li; k++) {
+      before += w.segs[k].w;
+      beforeL += lettersOf([w.segs[k]]);
+    }
     points.forEach((p, k) => {
       const from = k === 0 ? 0 : points[k - 1];
-      const piece = hyphenSplit(E, w, shape, from, p, false);
-      const l = lettersOf(piece.segs);
+      const text = k === 0 ? shape.lead + shape.core.slice(0, p) : shape.core.slice(from, p);
+      const n = charCount(text);
+      const width = measure(seg.f, text, seg.size) + seg.track * n + (k === 0 ? before : 0);
+      const l = n * seg.size + (k === 0 ? beforeL : 0);
+      const piece = { width };
       used += piece.width;
       usedL += l;
       items.push({ type: 'box', w: piece.width, st: l * LETTER_STRETCH, sh: l * LETTER_SHRINK, word: j, from, to: p });
@@ -235,14 +257,18 @@ export function breakOptimum(E, words, { avail, sw, shrinkW }) {
   const passes = hyphenate
     ? [[TOLERANCES[0], false], [TOLERANCES[1], true], [TOLERANCES[2], true], [TOLERANCES[3], true]]
     : [[TOLERANCES[0], false], [TOLERANCES[2], false], [TOLERANCES[3], false]];
-  const { items, shapes } = itemsOf(E, words, sw, shrinkW, hyphenate);
+  // The paragraph is first tried whole-worded; the hyphenation points of
+  // its words are looked up only when that fails.
+  let built = itemsOf(E, words, sw, shrinkW, false);
   let breaks = null;
   let pass = 0;
   for (const [tolerance, hyphens] of passes) {
-    breaks = search(items, avail, tolerance, hyphens);
+    if (hyphens && !built.hyphens) built = { ...itemsOf(E, words, sw, shrinkW, true), hyphens: true };
+    breaks = search(built.items, avail, tolerance, hyphens);
     if (breaks) break;
     pass++;
   }
+  const { items, shapes } = built;
   if (!breaks) return null;
   const lines = [];
   let from = 0;

@@ -50,7 +50,8 @@ async function deflater(doc) {
       }
     }
   }
-  if (nodeZlib) return (text) => new Uint8Array(nodeZlib.deflateSync(text));
+  // Pictures (level 1): photographs gain next to nothing from harder work.
+  if (nodeZlib) return (text, fast) => new Uint8Array(nodeZlib.deflateSync(text, fast ? { level: 1 } : undefined));
   return (text) => doc.context.flateStream(text).contents;
 }
 
@@ -213,7 +214,7 @@ class Pictures {
     // A grey interior takes its pictures as one grey channel without a mask.
     const px = this.grey && this.deflate ? this.pixels(pic) : null;
     if (px) {
-      const stream = this.doc.context.stream(this.deflate(greyPixels(px.data)), {
+      const stream = this.doc.context.stream(this.deflate(greyPixels(px.data), true), {
         Type: 'XObject', Subtype: 'Image', Width: px.width, Height: px.height,
         ColorSpace: 'DeviceGray', BitsPerComponent: 8, Filter: 'FlateDecode',
       });
