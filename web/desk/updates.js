@@ -83,7 +83,7 @@ function showBanner(info) {
   const bar = doc.createElement('div');
   bar.id = 'update-banner';
   bar.setAttribute('role', 'status');
-  bar.style.cssText = 'position:fixed;left:50%;top:12px;transform:translateX(-50%);z-index:25;max-width:min(720px,calc(100vw - 32px));background:#fff;border:1px solid #d5d8dc;border-radius:10px;box-shadow:0 8px 28px rgba(0,0,0,.18);padding:12px 16px;font-size:14px;line-height:1.4';
+  bar.style.cssText = 'position:fixed;left:50%;top:64px;transform:translateX(-50%);z-index:25;max-width:min(720px,calc(100vw - 32px));background:#fff;border:1px solid #d5d8dc;border-radius:10px;box-shadow:0 8px 28px rgba(0,0,0,.18);padding:12px 16px;font-size:14px;line-height:1.4';
   const text = doc.createElement('p');
   text.className = 'update-text';
   text.style.margin = '0 0 6px';
@@ -167,9 +167,9 @@ export function startUpdates({ refresh } = {}) {
   if (!inShell()) return;
   if (refresh) refreshMenus = refresh;
   const doc = globalThis.document;
-  listen('tessary://update-ready', (info) => {
+  listen('tessary://update-ready', ({ payload }) => {
     updateState.later = false;
-    updateShowReady(info);
+    updateShowReady(payload);
   });
   if (windowLabel() === 'main') setTimeout(() => reportFailedUpdate(), 1500);
   const focused = () => doc.hasFocus() && doc.visibilityState === 'visible';
