@@ -90,3 +90,27 @@ test('the shell’s refusals reach the author as they are', async () => {
     assert.equal(await s.run("return document.querySelector('.af-warn')?.textContent"), said, asin);
   }
 });
+
+test('identifiers typed into the store fields are read and kept; a marketplace picked changes the fetch', async () => {
+  await s.run("const i = document.querySelector('.sf-row[data-platform=nook] input'); i.value = ''; return null;");
+  await s.type('.sf-row[data-platform=nook] input', '978-1');
+  assert.equal(await s.run("return document.querySelector('.sf-row[data-platform=nook] .sf-badge').textContent"), '⚠');
+  await s.type('.sf-row[data-platform=nook] input', '-23456-789-7');
+  await s.run("document.querySelector('.sf-row[data-platform=nook] input').dispatchEvent(new Event('change')); return null;");
+  assert.equal(await s.run("return document.querySelector('[data-note=nook]').textContent"), 'Nook: ID 9781234567897');
+  await s.run("const m = document.querySelector('.sf-market'); m.value = 'de'; m.dispatchEvent(new Event('change')); return null;");
+  assert.equal(await s.run("return document.querySelector('.af-store').textContent"), 'amazon.de');
+  const book = JSON.parse(await s.runAsync("const { state } = await import('./state.js'); return JSON.stringify(state.book);"));
+  assert.deepEqual(book.storeIds.nook, { id: '9781234567897' });
+  assert.deepEqual([book.store.amazonStore, book.store.amazonPicked], ['de', true]);
+});
+
+test('a copy that runs from where it was built says updates need an installed copy', async () => {
+  await s.run("document.querySelector('#publishing-sheet [data-sheet=close]').click(); return null;");
+  await s.click('.mb-title[data-menu="Tessary"]');
+  await s.waitFor("!!document.querySelector('.mb-menu')");
+  assert.ok(await s.run(CLICK_ENTRY, 'Check for Updates…'));
+  await s.waitFor("/^Tessary couldn’t check for updates: /.test(document.querySelector('#toast .toast-text')?.textContent || '')", 20000);
+  assert.equal(await s.run("return document.querySelector('#toast .toast-text').textContent"),
+    'Tessary couldn’t check for updates: Updates apply only to an installed copy of Tessary (make install); this one runs from where it was built.');
+});

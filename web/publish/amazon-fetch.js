@@ -220,6 +220,12 @@ const STYLE = `
 .af-cover{display:block;max-width:90px;max-height:130px;border:1px solid #ddd}
 .af-size{font-size:12px;color:#555}
 .af-also{color:#555}
+.sf-row{display:flex;gap:10px;align-items:center;margin:6px 0}
+.sf-label{width:7em;color:#333}
+.sf-row input{flex:1;font:inherit;padding:5px 8px;border:1px solid var(--line,#ccc);border-radius:6px}
+.sf-badge{min-width:6em;color:#555;font-size:12px}
+.sf-note{margin:0 0 4px 7.6em;color:#8a4b00;font-size:12px;min-height:0}
+.sf-note:empty{display:none}
 .af-actions{margin-top:12px}
 `;
 

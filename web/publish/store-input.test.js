@@ -57,3 +57,23 @@ test('a pasted address is a store link only when it names a book', () => {
   assert.deepEqual(detectStoreURL('https://reamstories.com/annlee'), { p: 'ream', r: { custom: 'https://reamstories.com/annlee' } });
   assert.equal(detectStoreURL('https://www.kobo.com/gb/en/search?q=x'), null);
 });
+
+test('store fields: badges while typing, and entries stored with what the field then says', async () => {
+  await import('../testing/dom.js');
+  const { setSeams, resetSeams } = await import('../book/seams.js');
+  const { setStoreEntry, storeBadge } = await import('./store-fields.js');
+  assert.deepEqual(storeBadge('nook', '978-1'), { mark: '⚠', title: 'Barnes & Noble uses the 13-digit ISBN (starting 978 or 979).' });
+  assert.deepEqual(storeBadge('kobo', 'https://www.kobo.com/search?q=x'), { mark: 'custom link', title: '' });
+  assert.deepEqual(storeBadge('kindle', 'B0ABC12345'), { mark: '✓', title: '' });
+  assert.deepEqual(storeBadge('kindle', ''), { mark: '', title: '' });
+  const book = { storeIds: { apple: { id: '123456' } } };
+  let saved = 0;
+  setSeams({ currentBook: () => book, persist: () => { saved++; } });
+  assert.deepEqual(setStoreEntry('nook', '978-1-23456-789-7', book), { said: 'Nook: ID 9781234567897' });
+  assert.deepEqual(setStoreEntry('kindle', 'https://www.amazon.com/gp/product/b0abc12345?maas=x', book), { said: 'Kindle: ASIN B0ABC12345 (Amazon Attribution kept)' });
+  assert.deepEqual(setStoreEntry('kobo', 'dark harbour', book), { error: 'That doesn’t look like a Kobo ID or link.' });
+  assert.deepEqual(setStoreEntry('apple', '  ', book), { said: '' });
+  assert.deepEqual(book.storeIds, { nook: { id: '9781234567897' }, kindle: { id: 'B0ABC12345', aa: 'maas=x' } });
+  assert.equal(saved, 3);
+  resetSeams();
+});
