@@ -28,6 +28,7 @@ import { infoBox } from './look/dialogs.js';
 import { editUndo } from './editor/undo.js';
 import { runFormat } from './editor/format.js';
 import { addElements, createPart, createVolume, move, removeChosen } from './editor/element-list.js';
+import { elementSettings, runElementAction, setElementSetting } from './editor/settings-panel.js';
 
 import {
   BOOK_WINDOW, announce, busSend, deskWindowList, markWindow, onBus, openBookWindow, openPathElsewhere, openSetupWindow,
@@ -158,6 +159,8 @@ const MENU_ACTIONS = {
   reimportNow: () => reimportFromMenu(true),
   addChapter: () => addElements(['chapter']),
   addElement: (type) => addElements([type]),
+  setElement: (what, value) => setElementSetting(what, value),
+  elementAction: (name) => runElementAction(name),
   changeCase: (id) => changeCase(id),
   smartQuotes: () => applySmartQuotes(),
   moveUp: () => move(-1),
@@ -213,6 +216,7 @@ function menuContext() {
     updateReady: Boolean(updateState.ready),
     hasFile: Boolean(book && deskPaths[book.id]),
     windows: deskWindowList(),
+    element: book ? elementSettings() : null,
     addGroups: addGroups(book).map((g) => ({ ...g, labels: Object.fromEntries(g.types.map((t) => [t, TYPES[t]?.label || t])) })),
     fullScreen: Boolean(globalThis.document?.fullscreenElement),
     exportItems: PLATFORM_ORDER.map((store) => ({

@@ -77,3 +77,25 @@ test('the export menu offers every store’s EPUB and the print PDF', async () =
   // The Google list asks the font servers for its previews; this machine has no network.
   assert.deepEqual(session.errors.filter((e) => !e.includes('net::ERR_NAME_NOT_RESOLVED')), []);
 });
+
+test('Chapter › Convert To and Begin On change the selected element, ticked in the menu', async () => {
+  const selected = () => page.evaluate(async () => {
+    const { state } = await import('/state.js');
+    const el = state.book.elements[state.selected];
+    return { type: el.type, beginOn: el.beginOn || '' };
+  });
+  const before = await selected();
+  assert.equal(before.type, 'chapter');
+  await fromMenu('Chapter', 'Convert To');
+  const ticked = await page.locator('.mb-menu').last().locator('.mb-item[aria-checked="true"] .mb-label').allTextContents();
+  assert.deepEqual(ticked, ['Chapter']);
+  await shot('convert-to');
+  await page.locator('.mb-menu').last().locator('.mb-item:has(.mb-label:text-is("Epilogue"))').click();
+  assert.equal((await selected()).type, 'epilogue');
+  await fromMenu('Chapter', 'Begin On', 'Left Side of Spread');
+  assert.deepEqual(await selected(), { type: 'epilogue', beginOn: 'left' });
+  // Undo takes the last change back, as with the settings panel.
+  await fromMenu('Edit', 'Undo');
+  await fromMenu('Edit', 'Undo');
+  assert.deepEqual(await selected(), before);
+});

@@ -29,13 +29,16 @@ export function resetMenuActions() {
 /**
  * The model for the current state: `[name, items]` per menu. `cx` tells
  * what the window is: `book` (the open book or null), `desktop`, `mac`,
- * `windows` (the Window menu's list), `ticks` (name → ticked).
+ * `windows` (the Window menu's list), `ticks` (name → ticked), `element` (the
+ * selected element's settings).
  */
 export function menuModelOf(cx = {}) {
   const desktop = Boolean(cx.desktop);
   const book = cx.book || null;
   const has = (name) => typeof actions[name] === 'function';
   const noBook = () => !book;
+  // The selected element's settings (`elementSettings`), when a book is open.
+  const el = book ? cx.element || null : null;
   // An entry that runs the named operation, or a greyed one until it exists.
   const cmd = (label, name, extra = {}) => {
     if (!has(name)) return { label, ...extra, run: () => {}, disabled: () => true, hint: LATER, later: true };
@@ -157,18 +160,51 @@ export function menuModelOf(cx = {}) {
     cmd('Create Part from Selection', 'createPart'),
     cmd('Create Volume from Selection', 'createVolume'),
     '-',
-    subLater('Convert To'),
+    el && has('setElement')
+      ? sub('Convert To', (cx.addGroups || []).flatMap((g, i) => [
+        ...(i ? ['-'] : []),
+        { label: g.name, heading: true },
+        ...g.types.map((t) => ({ label: g.labels[t] || t, checked: () => el.type === t, run: () => actions.setElement('type', t) })),
+      ]))
+      : subLater('Convert To'),
     subLater('Status'),
     subLater('Label'),
+    el && el.numberable && has('setElement')
+      ? { label: 'Numbered', checked: () => el.numbered, run: () => actions.setElement('numbered', !el.numbered) }
+      : null,
     '-',
-    subLater('Heading'),
-    subLater('Include In'),
-    subLater('Begin On'),
+    el && has('elementAction')
+      ? sub('Heading', [
+        { label: 'Clear Title', run: () => actions.elementAction('cleartitle') },
+        later('Add Heading Image…'),
+        later('Remove Heading Image'),
+        '-',
+        { label: 'Display Heading In Book', checked: () => el.showHeading, run: () => actions.setElement('heading', !el.showHeading) },
+      ])
+      : subLater('Heading'),
+    el && has('setElement')
+      ? sub('Include In', [
+        { label: 'All Editions', checked: () => el.include === 'all', run: () => actions.setElement('include', 'all') },
+        '-',
+        ...[['ebook', 'Ebooks Only'], ['print', 'Print Only']].map(([value, label]) => ({
+          label, checked: () => el.include === value, disabled: () => el.type === 'chapter', run: () => actions.setElement('include', value),
+        })),
+      ])
+      : subLater('Include In'),
+    el && has('setElement')
+      ? sub('Begin On', [
+        ...[['left', 'Left Side of Spread'], ['right', 'Right Side of Spread']].map(([value, label]) => ({
+          label, checked: () => el.begin === value, run: () => actions.setElement('begin', value),
+        })),
+        '-',
+        { label: 'Either Side of Spread', checked: () => el.begin === 'either', run: () => actions.setElement('begin', 'either') },
+      ])
+      : subLater('Begin On'),
     '-',
     later('Insert Page Break', { key: 'Enter' }),
     later('Insert QR Code…'),
-    later('Split Chapter at Cursor'),
-    later('Merge with Next Chapter'),
+    el && el.text && has('elementAction') ? { label: 'Split Chapter at Cursor', run: () => actions.elementAction('split') } : later('Split Chapter at Cursor'),
+    el && el.text && has('elementAction') ? { label: 'Merge with Next Chapter', run: () => actions.elementAction('merge') } : later('Merge with Next Chapter'),
     '-',
     later('Take Snapshot'),
     later('Snapshots…'),

@@ -208,3 +208,28 @@ test('Chapter › Add Element lists the groups under their headings and adds the
   items[5].run();
   assert.deepEqual(ran, ['add:about']);
 });
+
+test('Chapter › Convert To, Include In, Begin On and Heading show the selected element’s settings and change them', () => {
+  setMenuActions({ setElement: (what, value) => ran.push(`${what}:${value}`), elementAction: (name) => ran.push(`act:${name}`) });
+  const groups = [{ name: 'Body', types: ['chapter', 'prologue'], labels: { chapter: 'Chapter', prologue: 'Prologue' } }];
+  const element = { type: 'chapter', text: true, numberable: true, numbered: true, include: 'all', begin: 'right', showHeading: true };
+  const chapter = model({ addGroups: groups, element }).find(([n]) => n === 'Chapter')[1].filter(Boolean);
+  const sub = (label) => chapter.find((i) => i.label === label).sub().filter((i) => i !== '-');
+  const ticks = (items) => items.filter((i) => !i.heading).map((i) => `${i.checked?.() ? '✓' : ''}${i.label}${i.disabled?.() ? ' (off)' : ''}`);
+  assert.deepEqual(ticks(sub('Convert To')), ['✓Chapter', 'Prologue']);
+  assert.deepEqual(ticks(sub('Include In')), ['✓All Editions', 'Ebooks Only (off)', 'Print Only (off)'], 'a chapter is in every edition');
+  assert.deepEqual(ticks(sub('Begin On')), ['Left Side of Spread', '✓Right Side of Spread', 'Either Side of Spread']);
+  assert.deepEqual(ticks(sub('Heading')), ['Clear Title', `Add Heading Image… (off)`, 'Remove Heading Image (off)', '✓Display Heading In Book']);
+  sub('Convert To')[2].run();
+  sub('Begin On')[0].run();
+  sub('Heading')[3].run();
+  chapter.find((i) => i.label === 'Numbered').run();
+  chapter.find((i) => i.label === 'Split Chapter at Cursor').run();
+  assert.deepEqual(ran, ['type:prologue', 'begin:left', 'heading:false', 'numbered:false', 'act:split']);
+  // A prologue may be left out of an edition; without a book the entries wait.
+  const prologue = model({ addGroups: groups, element: { ...element, type: 'prologue', numberable: false } }).find(([n]) => n === 'Chapter')[1].filter(Boolean);
+  assert.deepEqual(prologue.find((i) => i.label === 'Include In').sub().filter((i) => i !== '-').map((i) => Boolean(i.disabled?.())), [false, false, false]);
+  assert.equal(prologue.some((i) => i.label === 'Numbered'), false);
+  const none = model({ book: null, addGroups: groups, element }).find(([n]) => n === 'Chapter')[1].filter(Boolean);
+  assert.equal(none.find((i) => i.label === 'Convert To').later, true);
+});

@@ -65,9 +65,7 @@ export function renderSettings() {
   if (gear) gear.setAttribute('aria-expanded', String(!panel.hidden));
   if (panel.hidden || !el) return;
   const text = isTextType(el.type);
-  const include = ['all', 'ebook', 'print'].includes(el.includeIn) ? el.includeIn : TYPES[el.type]?.include || 'all';
-  const begin = ['left', 'either'].includes(el.beginOn) ? el.beginOn : 'right';
-  const showHeading = typeof el.showHeading === 'boolean' ? el.showHeading : Boolean(TYPES[el.type]?.heading);
+  const { include, begin, showHeading } = elementSettings(el);
   const links = [];
   if (SUBTITLE_TYPES.includes(el.type) && typeof el.subtitle !== 'string') links.push(['subtitle', 'Add subtitle']);
   if (headImageAction && HEAD_IMAGE_TYPES.includes(el.type) && !el.headImage) links.push(['headimg', 'Add heading image…']);
@@ -93,6 +91,38 @@ const ACTIONS = {
   merge: () => mergeWithNext(),
 };
 
+/**
+ * Changes one setting of the selected element, as the panel's fields and
+ * the Chapter menu do: `what` is "type", "include", "begin", "heading" or
+ * "numbered". A value equal to the type's default is stored as no value.
+ */
+export function setElementSetting(what, value) {
+  if (what === 'type') change((el) => changeType(el, value, state.selected));
+  else if (what === 'include') change((el) => { if (value === (TYPES[el.type]?.include || 'all')) delete el.includeIn; else el.includeIn = value; });
+  else if (what === 'begin') change((el) => { if (value === 'right') delete el.beginOn; else el.beginOn = value; });
+  else if (what === 'heading') change((el) => { if (value === Boolean(TYPES[el.type]?.heading)) delete el.showHeading; else el.showHeading = value; });
+  else if (what === 'numbered') change((el) => { if (value) delete el.numbered; else el.numbered = false; });
+}
+
+/** The selected element's settings as the panel and the menus show them, or null. */
+export function elementSettings(el = sel()) {
+  if (!el) return null;
+  return {
+    type: el.type,
+    text: isTextType(el.type),
+    numberable: NUMBERED_TYPES.has(el.type),
+    numbered: el.numbered !== false,
+    include: ['all', 'ebook', 'print'].includes(el.includeIn) ? el.includeIn : TYPES[el.type]?.include || 'all',
+    begin: ['left', 'either'].includes(el.beginOn) ? el.beginOn : 'right',
+    showHeading: typeof el.showHeading === 'boolean' ? el.showHeading : Boolean(TYPES[el.type]?.heading),
+  };
+}
+
+/** The panel's actions by name ("cleartitle", "split", "merge", …), for the menus too. */
+export function runElementAction(name) {
+  return ACTIONS[name]?.();
+}
+
 /** Wires the panel and its gear (once). */
 export function wireSettings(root) {
   const panel = root.querySelector('#elSettings');
@@ -101,13 +131,8 @@ export function wireSettings(root) {
     renderSettings();
   });
   panel.addEventListener('change', (e) => {
-    const what = e.target.dataset.set;
     const value = e.target.type === 'checkbox' ? e.target.checked : e.target.value;
-    if (what === 'type') change((el) => changeType(el, value, state.selected));
-    else if (what === 'include') change((el) => { if (value === (TYPES[el.type]?.include || 'all')) delete el.includeIn; else el.includeIn = value; });
-    else if (what === 'begin') change((el) => { if (value === 'right') delete el.beginOn; else el.beginOn = value; });
-    else if (what === 'heading') change((el) => { if (value === Boolean(TYPES[el.type]?.heading)) delete el.showHeading; else el.showHeading = value; });
-    else if (what === 'numbered') change((el) => { if (value) delete el.numbered; else el.numbered = false; });
+    setElementSetting(e.target.dataset.set, value);
   });
   panel.addEventListener('click', (e) => {
     const button = e.target.closest('[data-set-act]');
