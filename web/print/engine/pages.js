@@ -36,9 +36,12 @@ export function footnoteHeight(E, page = E.page) {
   return lines ? E.fnGap + lines * E.fnLead : 0;
 }
 
-/** The lowest y the top of a line box may reach on the current page. */
+/**
+ * The lowest y the top of a line box may reach on the current page: one
+ * line lower on the pages of a spread that runs one line long.
+ */
 export function limit(E) {
-  return E.bottom + 0.22 * E.lead - footnoteHeight(E);
+  return E.bottom + 0.22 * E.lead - footnoteHeight(E) + (E.page?.long ? E.lead : 0);
 }
 
 /** True when nothing has been set on the current page yet (the position is at its top). */
@@ -67,6 +70,9 @@ export function newPage(E, element, { first = false, blank = false, picture = fa
     fnCount: 0,
     fnDone: false,
   };
+  // The recto facing a verso that runs long runs long too: a spread ends level.
+  const prev = E.pages[E.pages.length - 1];
+  if (side === 'recto' && prev?.side === 'verso' && prev.long && !blank) page.long = true;
   E.pages.push(page);
   E.page = page;
   E.y = E.top;
@@ -125,6 +131,64 @@ const callsOf = (line) => {
   return ids;
 };
 
+// Whether the current page may run one line long: no notes on it or
+// waiting for it, no picture wrapped beside the text, not already long.
+function mayRunLong(E) {
+  const page = E.page;
+  return Boolean(page) && !page.long && !page.blank && !page.picture && !page.fn.length && !(E.carried?.length) && !(E.wrap && E.wrap.page === page);
+}
+
+// The baseline of the last line of a full page.
+function fullBaseline(E) {
+  const lines = Math.floor((E.bottom + 0.22 * E.lead - E.top + 0.5) / E.lead);
+  return E.top + 0.78 * E.lead + (lines - 1) * E.lead;
+}
+
+/**
+ * Evens a spread whose recto would end a line short: the recto's first
+ * line (plain body text) goes to the foot of the full verso before it, one
+ * line long, the rest of the recto moves up a line, and both pages run a
+ * line long. False (and nothing changed) when the spread does not allow it.
+ */
+export function moveFirstLineBack(E) {
+  const page = E.page;
+  const verso = E.pages[E.pages.length - 2];
+  if (!page || page.side !== 'recto' || page.first || !mayRunLong(E)) return false;
+  if (!verso || verso.side !== 'verso' || verso.blank || verso.picture || verso.first || verso.long || verso.fn.length || verso.el !== page.el) return false;
+  const text = (o) => o.op === 'text' && !o.deco && !o.fn;
+  const versoLast = Math.max(...verso.ops.filter(text).map((o) => o.y));
+  if (!(Math.abs(versoLast - fullBaseline(E)) < 0.5)) return false;
+  if (verso.ops.some((o) => o.op !== 'text' && o.op !== 'line' && o.op !== 'image')) return false;
+  // The recto holds only lines of text, its first at the top, in the body size.
+  const first = E.top + 0.78 * E.lead;
+  if (page.ops.some((o) => o.op !== 'text' && o.op !== 'line' && o.op !== 'image')) return false;
+  const band = (o) => (o.op === 'line' ? Math.min(o.y1, o.y2) : o.op === 'image' ? o.y + o.h : o.y) <= first + 0.3 * E.lead;
+  const moved = page.ops.filter(band);
+  const rest = page.ops.filter((o) => !band(o));
+  if (!moved.some(text) || moved.some((o) => o.op === 'text' && (o.size > E.size + 0.01 || o.y < first - 0.6 * E.lead))) return false;
+  if (!rest.some(text)) return false;
+  const dx = verso.x - page.x;
+  const dy = versoLast + E.lead - first;
+  for (const o of moved) {
+    if (o.op === 'line') {
+      o.x1 += dx;
+      o.x2 += dx;
+      o.y1 += dy;
+      o.y2 += dy;
+    } else {
+      o.x += dx;
+      o.y += dy;
+    }
+    verso.ops.push(o);
+  }
+  page.ops = rest;
+  shiftOps(page.ops, 0, -E.lead);
+  E.y -= E.lead;
+  verso.long = true;
+  page.long = true;
+  return true;
+}
+
 /**
  * Places set lines from the position down, page after page. Options: `x`
  * (offset in the column), `width` (default the column), `lead`, `size`,
@@ -156,6 +220,18 @@ export function placeLines(E, lines, element, options = {}) {
       continue;
     }
     if (o.noWidow && fit < remaining) {
+      // Rather than end a page a line short, a verso runs a line long (its
+      // recto follows), and a recto takes its first line back to a full
+      // verso so that both run long: the pages of a spread end level.
+      const lone = fit === 1 && remaining >= 2 && i === 0 && !atTop(E);
+      const widow = remaining - fit === 1 && remaining >= 3 && fit >= 2;
+      if (lone || widow) {
+        if (E.page.side === 'verso' && mayRunLong(E) && (widow || remaining === 2 || remaining >= 4)) {
+          E.page.long = true;
+          continue;
+        }
+        if (E.page.side === 'recto' && moveFirstLineBack(E)) continue;
+      }
       if (fit === 1 && remaining >= 2 && i === 0 && !atTop(E)) {
         newPage(E, element);
         continue;

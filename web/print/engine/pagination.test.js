@@ -230,3 +230,27 @@ test('a line no page can hold is left out and reported with its element and page
   assert.match(E.unplaced[0].text, /^aaaaa aaaaa/);
   assert.ok(E.pages.length <= 3, 'no run of empty pages for each line');
 });
+
+test('even spreads: a verso runs a line long instead of leaving a widow, a recto gives its first line back to a full verso, and both pages of the spread end level', () => {
+  const cases = [
+    // paragraphs (in full lines), lines on each page; a page holds 39
+    ['verso', [38, 1, 37, 3, 60], [39, 40, 40, 20]],
+    ['recto', [38, 1, 39, 37, 3, 1, 20], [39, 40, 40, 20]],
+  ];
+  for (const [name, paras, expected] of cases) {
+    const m = model();
+    // (Unindented, so a paragraph of n full lines sets n lines.)
+    m.elements = [chapter(0, paras.map((n) => p(lines(n), { role: 'noindent' })))];
+    const E = run(m);
+    const counts = E.pages.map(textLines).filter((n) => n > 0);
+    assert.deepEqual(counts, expected, name);
+    // The long line sits one lead below the usual last line.
+    const last = (page) => Math.max(...page.ops.filter((o) => o.op === 'text' && !o.deco).map((o) => o.y));
+    assert.equal(last(E.pages[1]), last(E.pages[2]), `${name}: the spread ends level`);
+    assert.ok(Math.abs(last(E.pages[1]) - last(E.pages[0]) - E.lead) < 1e-9, `${name}: one line long`);
+  }
+  // Simple pages without a spread to even keep the widow rule.
+  const m = model();
+  m.elements = [chapter(0, [36, 4, 10].map((n) => p(lines(n), { role: 'noindent' })))];
+  assert.deepEqual(run(m).pages.map(textLines).filter((n) => n > 0), [38, 12], 'a recto with no verso before it ends a line short');
+});
