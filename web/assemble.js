@@ -49,6 +49,7 @@ import { openImportReview } from './import/check.js';
 import { convertOther } from './import/other-formats.js';
 import { reimportFromMenu } from './import/reimport-flow.js';
 import { addChaptersFromMenu } from './import/add-chapters.js';
+import { openScrivImport } from './import/projects.js';
 import { alreadyInLibrary } from './library/already.js';
 import { PACKAGE_FONT_SEAMS, packageFontLookup } from './fonts/user-fonts.js';
 import { openFontChooser } from './fonts/font-list.js';
@@ -155,6 +156,7 @@ const MENU_ACTIONS = {
   delete: () => (globalThis.document.activeElement?.closest?.('#side') ? removeChosen() : editCommand('delete')),
   import: () => openImport(),
   addChapters: () => addChaptersFromMenu(),
+  importScrivener: () => openScrivImport(),
   reimport: () => reimportFromMenu(false),
   reimportNow: () => reimportFromMenu(true),
   addChapter: () => addElements(['chapter']),

@@ -131,7 +131,7 @@ export function menuModelOf(cx = {}) {
   const importMenu = [
     cmd('Import Word, Vellum or Other File…', 'import', { hint: 'Bring in a manuscript: Word (.docx), Vellum, EPUB, OpenDocument, RTF, Markdown or text. It opens as a new book.' }),
     cmd('Add Chapters From File…', 'addChapters', { hint: 'Add the chapters in a Word (or other) file to this book, after the chapter you’re on' }),
-    later('Import Scrivener Project…'),
+    cmd('Import Scrivener Project…', 'importScrivener'),
     later('Import Tips…'),
     later('Check Import…'),
     '-',

@@ -23,6 +23,9 @@ import { showProgress, hideProgress } from './progress.js';
 import { breathe } from './inert.js';
 import { openImportReview } from './check.js';
 import { rememberManuscript } from './remembered.js';
+import { importVellum, UNREADABLE_VELLUM } from './vellum.js';
+import { ProjectError, partOfProject } from './scrivener.js';
+import { styleById } from '../design/styles.js';
 
 /** Largest manuscript read: Word files with pictures are rarely near it. */
 export const MANUSCRIPT_LIMIT = 512 * 1024 * 1024;
@@ -196,18 +199,62 @@ export async function importFile(file, batch, open = false, onStage = () => {}) 
       return null;
     }
   }
+  if (ext === 'vellum') return importVellumFile({ name: file.name, bytes }, batch, open);
+  if (ext === 'scrivx') {
+    batch.reasons.push(partOfProject(file.name, inShell()));
+    return null;
+  }
   let conv;
   try {
     conv = await fileToConv({ name: file.name, bytes }, ext, onStage);
-  } catch {
-    batch.reasons.push(isPicture(bytes) ? notAPicture(file.name, ext || 'docx') : unreadable(file.name));
+  } catch (err) {
+    batch.reasons.push(err instanceof ProjectError ? err.message : isPicture(bytes) ? notAPicture(file.name, ext || 'docx') : unreadable(file.name));
     return null;
   }
   if (!conv) {
     batch.reasons.push(UNKNOWN_KIND);
     return null;
   }
-  return importManuscript(conv, { name: file.name, path: file.path }, ext, open ? null : batch);
+  // A zipped project is named and advised on as the project it holds.
+  return importManuscript(conv, { name: file.name, path: file.path }, conv.kind || ext, open ? null : batch);
+}
+
+const capitalised = (s) => s.charAt(0).toUpperCase() + s.slice(1);
+
+/** A book project of the other formatting program: the book made whole, reported with what didn't come over. */
+async function importVellumFile(file, batch, open) {
+  let made;
+  try {
+    made = await importVellum(file);
+  } catch (err) {
+    batch.reasons.push(/Vellum/.test(String(err?.message)) ? err.message : UNREADABLE_VELLUM);
+    return null;
+  }
+  const { book, counts, notBrought, pictures, design, designName } = made;
+  const decision = (await installed.duplicateCheck(book)) || { keep: true };
+  if (!decision.keep) return null;
+  if (decision.replace) book.id = decision.replace;
+  if (decision.copyName) book.fileName = decision.copyName;
+  const chapters = counts.chapter || 0;
+  const others = book.elements.length - chapters;
+  if (!open) {
+    book.savedAt = Date.now();
+    if (!(await storeRecord(book))) return null;
+    batch.done.push(book.title);
+    batch.ids.push(book.id);
+    batch.summaries.push(`${book.title}: ${counted(chapters, 'chapter', 'chapters')}`);
+    batch.notes.push(...notBrought.map((n) => `${book.title}: ${n}`));
+    return book;
+  }
+  const opened = await openNewBook(book);
+  if (!opened) return null;
+  const name = styleById(design)?.name || design;
+  const closest = designName.trim() ? ` (closest to Vellum’s ${capitalised(designName)})` : '';
+  toast(`Imported “${book.title}” from Vellum: ${counted(chapters, 'chapter', 'chapters')}, ${counted(others, 'other element', 'other elements')}, ${counted(pictures, 'image', 'images')}. The style is set to ${name}${closest}.`, { ms: 8000 });
+  if (notBrought.length) {
+    await infoBox('Imported from Vellum', `A few things couldn’t be brought over exactly:\n\n${notBrought.map((n) => `• ${n}`).join('\n')}\n\nEverything else, including all your text, came over.`);
+  }
+  return opened;
 }
 
 // ----- The import driver -----

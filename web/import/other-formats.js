@@ -10,6 +10,8 @@ import { htmlFileToHTML } from './html-in.js';
 import { odtToHTML } from './odt.js';
 import { rtfToHTML } from './rtf.js';
 import { epubToHTML } from './epub-in.js';
+import { scrivConv, scrivFromBytes, partOfProject, ProjectError } from './scrivener.js';
+import { inShell } from '../desk/shell.js';
 
 /** File name endings chapters can be added from. */
 export const CHAPTER_FILE_EXT = Object.freeze(['.docx', '.odt', '.rtf', '.md', '.markdown', '.txt', '.text', '.htm', '.html', '.xhtml']);
@@ -24,7 +26,7 @@ const record = (html, fields = {}, promote = true) => ({
  * extension; null when no converter reads that kind. Throws (a plain
  * message) when the file cannot be read.
  */
-export async function convertOther(bytes, ext, name = '') { // eslint-disable-line no-unused-vars
+export async function convertOther(bytes, ext, name = '') {
   const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes || []);
   switch (String(ext).toLowerCase()) {
     case 'txt':
@@ -53,6 +55,24 @@ export async function convertOther(bytes, ext, name = '') { // eslint-disable-li
     case 'epub': {
       const { html, ...fields } = await epubToHTML(b);
       return record(html, fields, false);
+    }
+    case 'scriv': {
+      // A .scriv that is no archive is a file from inside a project.
+      const source = await scrivFromBytes(b).catch(() => {
+        throw new ProjectError(partOfProject(name, inShell()));
+      });
+      return scrivConv(source, name);
+    }
+    case 'zip': {
+      // A ZIP is read only when it holds a project; any other archive has no converter.
+      let source;
+      try {
+        source = await scrivFromBytes(b);
+      } catch {
+        return null;
+      }
+      if (!source.names.some((n) => /\.scrivx$/i.test(n) && !/(^|\/)__MACOSX\//.test(n))) return null;
+      return scrivConv(source, name);
     }
     default:
       return null;
