@@ -38,10 +38,13 @@ export function footnoteHeight(E, page = E.page) {
 
 /**
  * The lowest y the top of a line box may reach on the current page: one
- * line lower on the pages of a spread that runs one line long.
+ * line lower on the pages of a spread that runs one line long (unless the
+ * page has notes).
  */
 export function limit(E) {
-  return E.bottom + 0.22 * E.lead - footnoteHeight(E) + (E.page?.long ? E.lead : 0);
+  const notes = footnoteHeight(E);
+  // Notes sit at the usual foot, so a page with notes never runs long.
+  return E.bottom + 0.22 * E.lead - notes + (E.page?.long && !notes ? E.lead : 0);
 }
 
 /** True when nothing has been set on the current page yet (the position is at its top). */
