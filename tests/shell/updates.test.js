@@ -11,7 +11,10 @@ import { fileURLToPath } from 'node:url';
 import { BUILD_DIR, HOST, LOOPBACK, makeAuthority, startServer } from './loopback.js';
 
 const root = resolve(fileURLToPath(new URL('../..', import.meta.url)));
-const USER = '65534';
+// Run as root (as on the test machines), the program runs as "nobody";
+// otherwise as the user running the tests.
+const ROOT = process.getuid() === 0;
+const USER = ROOT ? '65534' : String(process.getuid());
 const base = mkdtempSync(join(tmpdir(), 'tessary-updates-'));
 const program = join(base, 'share/app.tessary.desktop/program');
 const files = join(base, 'files');
@@ -20,7 +23,8 @@ process.env.TESSARY_BINARY = wrapper;
 const { startMachine } = await import('./harness.js');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const asUser = (cmd, args, env = {}) => execFileSync('setpriv', ['--reuid', USER, '--regid', USER, '--clear-groups', cmd, ...args],
+const asUser = (cmd, args, env = {}) => execFileSync(ROOT ? 'setpriv' : cmd,
+  ROOT ? ['--reuid', USER, '--regid', USER, '--clear-groups', cmd, ...args] : args,
   { env: { ...process.env, HOME: base, ...env }, stdio: 'pipe' });
 
 let machine;
@@ -105,16 +109,17 @@ before(async () => {
     execFileSync('minisign', ['-G', '-W', '-p', join(base, `${key}.pub`), '-s', join(base, `${key}.key`)], { stdio: 'ignore' });
   }
   writeFileSync(join(LOOPBACK, 'update.pub'), readFileSync(join(base, 'update.pub')));
-  execFileSync('chown', ['-R', `${USER}:${USER}`, base]);
+  if (ROOT) execFileSync('chown', ['-R', `${USER}:${USER}`, base]);
   // make install, as the user: the copy updates may replace.
   asUser(join(root, 'tools/install.sh'), [join(BUILD_DIR, 'tessary-loopback'), program], { XDG_BIN_HOME: join(base, 'bin') });
   makePackage('good.tar.gz', join(BUILD_DIR, 'tessary-loopback-next'));
   makePackage('broken.tar.gz', join(BUILD_DIR, 'tessary-loopback-next'), { page: false });
-  writeFileSync(wrapper, `#!/bin/sh\nexec setpriv --reuid ${USER} --regid ${USER} --clear-groups ${join(program, 'tessary')} "$@"\n`);
+  const drop = ROOT ? `setpriv --reuid ${USER} --regid ${USER} --clear-groups ` : '';
+  writeFileSync(wrapper, `#!/bin/sh\nexec ${drop}${join(program, 'tessary')} "$@"\n`);
   chmodSync(wrapper, 0o755);
   server = await startServer(files);
   machine = await startMachine();
-  execFileSync('chown', ['-R', `${USER}:${USER}`, machine.home]);
+  if (ROOT) execFileSync('chown', ['-R', `${USER}:${USER}`, machine.home]);
 });
 
 after(async () => {
