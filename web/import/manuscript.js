@@ -252,7 +252,8 @@ async function importVellumFile(file, batch, open) {
   const closest = designName.trim() ? ` (closest to Vellum’s ${capitalised(designName)})` : '';
   toast(`Imported “${book.title}” from Vellum: ${counted(chapters, 'chapter', 'chapters')}, ${counted(others, 'other element', 'other elements')}, ${counted(pictures, 'image', 'images')}. The style is set to ${name}${closest}.`, { ms: 8000 });
   if (notBrought.length) {
-    await infoBox('Imported from Vellum', `A few things couldn’t be brought over exactly:\n\n${notBrought.map((n) => `• ${n}`).join('\n')}\n\nEverything else, including all your text, came over.`);
+    // Not awaited: the import's progress line goes as the box opens.
+    infoBox('Imported from Vellum', `A few things couldn’t be brought over exactly:\n\n${notBrought.map((n) => `• ${n}`).join('\n')}\n\nEverything else, including all your text, came over.`);
   }
   return opened;
 }
