@@ -112,3 +112,15 @@ test('the section fetches through the shell and shows what it found; failures ar
   assert.equal(view.querySelector('.af-fetch').textContent, 'Fetch');
   resetSeams();
 });
+
+test('in an ordinary browser the fetch says it needs the desktop program', async () => {
+  withBook({ title: 'Old', language: 'en' });
+  const view = document.createElement('div');
+  document.body.append(view);
+  renderAmazonFetch(view);
+  view.querySelector('.af-asin').value = 'B0D1QZ8Z2Y';
+  view.querySelector('.af-fetch').click();
+  await new Promise((r) => setTimeout(r, 20));
+  assert.equal(view.querySelector('.af-warn').textContent, 'This needs the Tessary desktop program.');
+  resetSeams();
+});
