@@ -172,3 +172,56 @@ test('volume repair: a part opening with a picture is a volume over the body aft
   assert.equal(book.elements[1].numbered, false);
   assert.match(book.elements[4].html, /^<figure class="image" data-kind="cover" data-size="4" data-page="1"><img src="data:image\/png;base64,AA==" alt=""><\/figure><p>Two begins\.<\/p>$/);
 });
+
+// One attributed string per row: its paragraphs (text and attribute record) and the markup expected.
+const fmt = (kind, state = {}) => obj('OGParagraphFormat', { kind, state: obj('OGState', state) });
+function rows(paras) {
+  const attrs = [];
+  const runs = [];
+  const text = paras.map(([t, a]) => {
+    attrs.push(a || {});
+    return t;
+  });
+  text.forEach((t, i) => runs.push(t.length + (i < text.length - 1 ? 1 : 0), i));
+  return obj('NSAttributedString', { NSString: text.join('\n'), NSAttributes: attrs, NSAttributeInfo: info(...runs) });
+}
+const quote = fmt('blockquote');
+const verse = fmt('verse');
+const right = fmt('alignment', { alignment: 'right', keepLinesTogether: true, includeInPrint: false, platforms: ['kobo'] });
+const bullets = fmt('list', { listType: 'bullet' });
+const numbers = fmt('list', { listType: 'numbered' });
+const letter = fmt('letter');
+const odd = fmt('sparkle');
+const attach = (kind, state = {}) => ({ OGAttachmentFormat: obj('OGAttachment', { kind, state: obj('OGState', state) }) });
+
+for (const [name, paras, html, noted = null] of [
+  ['a quotation with its attribution after an empty line', [['Salt is life.', { OGParagraphFormat: quote }], [''], ['\ufffc', attach('attribution', { text: 'Old saying' })]],
+    '<blockquote><p>Salt is life.</p><p class="attribution">Old saying</p></blockquote>'],
+  ['verse', [['Roses', { OGParagraphFormat: verse }], ['Violets', { OGParagraphFormat: verse }]], '<blockquote class="verse"><p>Roses</p><p>Violets</p></blockquote>'],
+  ['a right-aligned block kept together, for one store only', [['Signed,', { OGParagraphFormat: right }]],
+    '<div class="center right" data-keep="1" data-include="kobo"><p>Signed,</p></div>'],
+  ['bullets then numbers', [['One', { OGParagraphFormat: bullets }], ['Two', { OGParagraphFormat: bullets }], ['First', { OGParagraphFormat: numbers }]],
+    '<ul><li>One</li><li>Two</li></ul><ol><li>First</li></ol>'],
+  ['a written note', [['Dear Mira,', { OGParagraphFormat: letter }]], '<div class="note"><p>Dear Mira,</p></div>'],
+  ['an unknown feature keeps its words', [['Shiny', { OGParagraphFormat: odd }]], '<p>Shiny</p>', '“sparkle” text feature'],
+  ['breaks, subheads and a missing picture', [['\ufffc', attach('ornament')], ['\ufffc', attach('pagebreak')], ['\ufffc', attach('subhead', { level: 2, text: 'At Sea' })], ['\ufffc', attach('image', { imageKey: 'gone' })]],
+    '<hr><hr class="page-break"><h3 class="subhead">At Sea</h3>', 'an image whose file was missing'],
+  ['an unknown text style keeps its words', [['glow', { OGGlowText: true, OGBoldText: true }]], '<p><strong>glow</strong></p>', 'a text style Vellum calls “Glow”'],
+  ['leading and trailing empty paragraphs go', [[''], ['Words.'], ['']], '<p>Words.</p>'],
+]) {
+  test(`text features: ${name}`, async () => {
+    const top = fixtureBook();
+    top.book.rootElementContainer.children = [obj('OGElement', { typeName: 'chapter', title: 'T', text: rows(paras) })];
+    const { book, notBrought } = await importVellum({ name: 'T.vellum', bytes: await pkg(top) });
+    assert.equal(book.elements[0].html, html);
+    if (noted) assert.ok(notBrought.some((n) => n.includes(noted)), notBrought.join(' | '));
+  });
+}
+
+test('elements nested deeper than any book are refused, quickly', async () => {
+  const top = fixtureBook();
+  let el = obj('OGElement', { typeName: 'chapter', title: 'Leaf' });
+  for (let i = 0; i < 40; i++) el = obj('OGElement', { typeName: 'part', title: `P${i}`, children: [el] });
+  top.book.rootElementContainer.children = [el];
+  await assert.rejects(importVellum({ name: 'Deep.vellum', bytes: await pkg(top) }), { message: UNREADABLE_VELLUM });
+});
