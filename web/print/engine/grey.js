@@ -10,8 +10,13 @@ export function greyPixels(rgba, paper = 255) {
   const n = rgba.length >> 2;
   const out = new Uint8Array(n);
   for (let i = 0, j = 0; i < n; i++, j += 4) {
-    const a = rgba[j + 3] / 255;
     const v = 0.299 * rgba[j] + 0.587 * rgba[j + 1] + 0.114 * rgba[j + 2];
+    const alpha = rgba[j + 3];
+    if (alpha === 255) {
+      out[i] = Math.round(v);
+      continue;
+    }
+    const a = alpha / 255;
     out[i] = Math.round(v * a + paper * (1 - a));
   }
   return out;
@@ -67,34 +72,50 @@ export function decodePNG(bytes, inflate) {
     const filter = raw[y * (stride + 1)];
     const src = y * (stride + 1) + 1;
     const dst = y * stride;
+    // The common filters each in a loop of their own: pictures are large.
+    if (filter === 0 || (filter === 2 && y === 0)) {
+      rows.set(raw.subarray(src, src + stride), dst);
+      continue;
+    }
+    if (filter === 1) {
+      for (let x = 0; x < stride; x++) rows[dst + x] = (raw[src + x] + (x >= channels ? rows[dst + x - channels] : 0)) & 255;
+      continue;
+    }
+    if (filter === 2) {
+      for (let x = 0; x < stride; x++) rows[dst + x] = (raw[src + x] + rows[dst - stride + x]) & 255;
+      continue;
+    }
     for (let x = 0; x < stride; x++) {
       const a = x >= channels ? rows[dst + x - channels] : 0;
       const b = y > 0 ? rows[dst - stride + x] : 0;
       const c = x >= channels && y > 0 ? rows[dst - stride + x - channels] : 0;
       const r = raw[src + x];
-      const pred = filter === 1 ? a : filter === 2 ? b : filter === 3 ? (a + b) >> 1 : filter === 4 ? paeth(a, b, c) : 0;
+      const pred = filter === 3 ? (a + b) >> 1 : filter === 4 ? paeth(a, b, c) : 0;
       rows[dst + x] = (r + pred) & 255;
     }
   }
-  const data = new Uint8Array(width * height * 4);
-  for (let i = 0; i < width * height; i++) {
-    const s = i * channels;
-    const d = i * 4;
-    if (type === 0 || type === 4) {
+  const n = width * height;
+  const data = new Uint8Array(n * 4);
+  if (type === 0 || type === 4) {
+    for (let i = 0, s = 0, d = 0; i < n; i++, s += channels, d += 4) {
       data[d] = data[d + 1] = data[d + 2] = rows[s];
       data[d + 3] = type === 4 ? rows[s + 1] : 255;
-    } else if (type === 3) {
-      const k = rows[s];
+    }
+  } else if (type === 3) {
+    for (let i = 0, d = 0; i < n; i++, d += 4) {
+      const k = rows[i];
       data[d] = palette[3 * k];
       data[d + 1] = palette[3 * k + 1];
       data[d + 2] = palette[3 * k + 2];
       data[d + 3] = trns && k < trns.length ? trns[k] : 255;
-    } else {
+    }
+  } else if (type === 2) {
+    for (let i = 0, s = 0, d = 0; i < n; i++, s += 3, d += 4) {
       data[d] = rows[s];
       data[d + 1] = rows[s + 1];
       data[d + 2] = rows[s + 2];
-      data[d + 3] = type === 6 ? rows[s + 3] : 255;
+      data[d + 3] = 255;
     }
-  }
+  } else data.set(rows);
   return { width, height, data };
 }
