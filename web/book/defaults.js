@@ -2,7 +2,7 @@
 // on, element types this program does not know, and repairs of older forms.
 import { uid, esc } from './text.js';
 import { TYPES, DEFAULT_PLATFORMS, isTextType } from './types.js';
-import { EMPTY_HTML, firstChapterNumber } from './record.js';
+import { EMPTY_HTML, firstChapterNumber, pruneHeadImages } from './record.js';
 import { isLanguageTag } from './languages.js';
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -18,6 +18,7 @@ export function ensureDefaults(book) {
   fixElements(book);
   mergeFrames(book);
   repairVolumes(book);
+  pruneHeadImages(book);
   return book;
 }
 

@@ -2,6 +2,7 @@
 // file of its own, and the user fonts the book's design uses.
 import JSZip from '../vendor/jszip.js';
 import { slug } from './text.js';
+import { usedHeadImages } from './record.js';
 import { base64ToBytes, bytesToBase64 } from './base64.js';
 
 export const BOOK_FILE_VERSION = 1;
@@ -176,7 +177,9 @@ export async function packBook(book, { fonts = bookFonts(book) } = {}) {
     return entry;
   };
   splitsInUse = new Map();
-  const json = JSON.stringify(withoutPictures(book, name));
+  // Heading pictures no element uses any more stay out of the file.
+  const written = book && book.headImages ? { ...book, headImages: usedHeadImages(book) || undefined } : book;
+  const json = JSON.stringify(withoutPictures(written, name));
   pictureSplits = splitsInUse;
 
   const header = { format: 'tessary', version: BOOK_FILE_VERSION, savedAt: new Date().toISOString() };

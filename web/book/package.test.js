@@ -11,6 +11,7 @@ import {
   packLibrary, readLibrary, libraryArchiveName, BookFileError, PACKAGE_LIMIT,
 } from './package.js';
 import { openBookBytes, openFailureMessage, setOpenSeams, resetOpenSeams, editionFromName } from './open.js';
+import { ensureDefaults } from './defaults.js';
 import { zipOf, bombStream, crcOf } from '../testing/crafted.js';
 
 // Two small real pictures (1×1 PNG, 1×1 GIF) and an SVG.
@@ -393,4 +394,22 @@ describe('hostile and damaged packages', () => {
     assert.deepEqual(await unpackBook(await packBook(full), report), full);
     assert.deepEqual(report.damaged, []);
   });
+});
+
+test('heading pictures no element uses stay out of the file and go when a book is opened; the record is not changed', async () => {
+  const PIC = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+  const book = {
+    id: 'bhead', title: 'Heads', headImages: { used: { src: PIC, alt: 'a gull' }, gone: { src: PIC, alt: 'old' } },
+    elements: [{ id: 'c1', type: 'chapter', headImage: 'used', html: '<p>One.</p>' }, { id: 'c2', type: 'chapter', html: '<p>Two.</p>' }],
+  };
+  const back = await unpackBook(await packBook(book));
+  assert.deepEqual(Object.keys(back.headImages), ['used']);
+  assert.equal(back.headImages.used.alt, 'a gull');
+  assert.deepEqual(Object.keys(book.headImages), ['used', 'gone'], 'the open book keeps them for Undo');
+  // Opened: the same rule, and a book whose pictures are all unused loses the field.
+  const opened = ensureDefaults(structuredClone(book));
+  assert.deepEqual(Object.keys(opened.headImages), ['used']);
+  delete book.elements[0].headImage;
+  assert.equal('headImages' in ensureDefaults(structuredClone(book)), false);
+  assert.equal('headImages' in (await unpackBook(await packBook(book))), false);
 });

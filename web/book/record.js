@@ -30,6 +30,32 @@ export function newHeadImageKey() {
   return 'hi-' + uid();
 }
 
+/**
+ * The book's heading pictures that some element still refers to, as a new
+ * object (the book is not changed); null when none is left.
+ */
+export function usedHeadImages(book) {
+  const pictures = book && book.headImages && typeof book.headImages === 'object' ? book.headImages : null;
+  if (!pictures) return null;
+  const used = new Set((book.elements || []).map((el) => el && el.headImage).filter((key) => typeof key === 'string'));
+  const out = {};
+  for (const key of Object.keys(pictures)) if (used.has(key)) out[key] = pictures[key];
+  return Object.keys(out).length ? out : null;
+}
+
+/**
+ * Drops the heading pictures no element uses any more. Only for a book
+ * being opened or written: while it is edited, Undo may bring an element
+ * and its picture back.
+ */
+export function pruneHeadImages(book) {
+  if (!book || !('headImages' in book)) return book;
+  const used = usedHeadImages(book);
+  if (used) book.headImages = used;
+  else delete book.headImages;
+  return book;
+}
+
 /** A new id for a page background or border. */
 export function newBackgroundId() {
   return 'bg' + uid();
