@@ -7,8 +7,9 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startMachine } from './harness.js';
+import { answerSaveDialog, visibleWindows, waitForFile } from './native-dialog.js';
 import '../../web/testing/dom.js';
-import { packBook, unpackBook } from '../../web/book/package.js';
+import { packBook, readLibrary, unpackBook } from '../../web/book/package.js';
 import { sampleBook } from '../../web/book/sample.js';
 
 const K = { ctrl: '\uE009', end: '\uE010' };
@@ -134,4 +135,18 @@ test('three saves make three copies; Manage Backups opens the middle one and mov
   for (const path of [book, ...names.slice(1).map((n) => join(copies, n)), join(trash, 'files', names[0])]) {
     assert.match(whole(path), /No errors/, path);
   }
+});
+
+test('File › Back Up All Books… saves every library book in one archive where the author chooses', async () => {
+  await s.run("document.querySelectorAll('.design-sheet').forEach((el) => el.remove());");
+  const target = join(machine.home, 'Library backup.zip');
+  const before = visibleWindows(machine);
+  await menu('File', 'Back Up All Books…');
+  await answerSaveDialog(machine, before, target);
+  const bytes = await waitForFile(target);
+  assert.match(whole(target), /No errors/);
+  const { books: packed } = await readLibrary(bytes);
+  const titles = await Promise.all(packed.map(async (p) => (await unpackBook(p.bytes)).title));
+  assert.ok(titles.includes('Salt and Iron'), titles.join(', '));
+  await s.waitFor("(document.querySelector('#toast .toast-text')?.textContent || '').startsWith('Saved ') && document.querySelector('#toast .toast-text').textContent.includes(' in Library backup.zip. On another computer, open it with File › Open… and every book comes into the Library.')", 15000);
 });
