@@ -62,41 +62,40 @@ export function paragraph(E, html, element, options = {}) {
   const lead = scale * E.lead;
   const role = o.role || 'body';
   E.hyphOn = !(o.nohyph || o.code);
-  let runs = runsFromHTML(html, o.base || {});
-  if (o.upper) runs = runs.map((r) => ({ ...r, text: r.text === '\n' ? r.text : r.text.toUpperCase() }));
-  let cap = null;
-  if (o.dropcap && runs[0]?.dropcap && runs[0].text.trim()) cap = capOf(E, runs.shift(), size, lead);
-  let list = words(E, runs, role, size);
-  if (!list.length) return [];
   const width = E.colW - (o.left || 0) - (o.right || 0);
-  const lineOptions = {
-    role, size, width,
-    firstIndent: o.indent || 0,
-    align: o.align || 'justify',
-    dropLines: cap ? cap.dropped : 0,
-    dropW: cap ? cap.dropW : 0,
-    code: Boolean(o.code),
-  };
+  const wrapping = {};
   const wrap = E.wrap;
   if (wrap && wrap.page === E.page && E.y < wrap.bottom) {
-    lineOptions.wrapLines = Math.ceil((wrap.bottom - E.y) / lead - 1e-9);
-    lineOptions.wrapW = wrap.w;
-    lineOptions.wrapRight = Boolean(wrap.right);
+    wrapping.wrapLines = Math.ceil((wrap.bottom - E.y) / lead - 1e-9);
+    wrapping.wrapW = wrap.w;
+    wrapping.wrapRight = Boolean(wrap.right);
   }
-  if (o.firstLineCaps) {
-    const caps = words(E, runs.map((r) => ({ ...r, smallcaps: true, track: 0.05 })), role, size);
-    if (caps.length === list.length) {
-      const hyph = E.hyphOn;
-      E.hyphOn = false;
-      const k = breakLines(E, caps, { ...lineOptions, fill: true })[0]?.words.length || 0;
-      E.hyphOn = hyph;
-      list = caps.slice(0, k).concat(list.slice(k));
-      // The first line is exactly the words in small capitals: nothing of
-      // the next word (not even a hyphenated piece) may join them.
-      if (k > 0 && k < list.length) list[k - 1] = { ...list[k - 1], breakAfter: true };
+  // A paragraph set before with the same text, options and fonts is set
+  // the same way again: a re-layout after a small edit breaks only the
+  // paragraphs that changed.
+  const key = setKey(E, html, o, role, size, lead, width, wrapping);
+  let set = key ? SETS.get(key) : undefined;
+  if (set) {
+    for (const ch of set.missing) E.missing.add(ch);
+  } else {
+    const missing = E.missing;
+    E.missing = new Set();
+    try {
+      set = breakParagraph(E, html, o, role, size, lead, width, wrapping);
+      set.missing = [...E.missing];
+    } finally {
+      for (const ch of E.missing) missing.add(ch);
+      E.missing = missing;
+    }
+    const calls = set.lines.some((line) => line.words.some((w) => w.segs.some((seg) => seg.fn)));
+    // Lines with footnote calls are renumbered where they land: never shared.
+    if (key && !calls) {
+      if (SETS.size >= SETS_MAX) SETS.clear();
+      SETS.set(key, set);
     }
   }
-  const lines = breakLines(E, list, lineOptions);
+  const { lines, cap } = set;
+  if (!lines.length) return [];
   let after = o.after || 0;
   if (cap) {
     lines[0].drop = cap.draw;
@@ -111,6 +110,59 @@ export function paragraph(E, html, element, options = {}) {
   if (E.wrap && (E.wrap.page !== E.page || E.y >= E.wrap.bottom)) E.wrap = null;
   E.y += after;
   return lines;
+}
+
+// Set paragraphs by their key, for the life of the page.
+const SETS = new Map();
+const SETS_MAX = 20000;
+
+// What a paragraph's lines depend on besides its own options: the fonts,
+// the language and hyphenation, the line breaking, the column and the
+// emoji pictures. Kept on the engine.
+function engineKey(E) {
+  if (E.setKey === undefined) {
+    const m = E.model || {};
+    E.setKey = JSON.stringify([E.fonts, m.lang, m.hyphenate, m.hyphenateCaps, m.lineBreaking, Boolean(E.hyph), E.colW, E.size, E.lead, Boolean(E.style?.dropBold), Object.keys(E.emoji || {}).sort().join(',')]);
+  }
+  return E.setKey;
+}
+
+function setKey(E, html, o, role, size, lead, width, wrapping) {
+  if (typeof html !== 'string') return null;
+  return `${engineKey(E)}|${JSON.stringify([o.base || null, Boolean(o.upper), Boolean(o.dropcap), Boolean(o.firstLineCaps), Boolean(o.nohyph), Boolean(o.code), role, size, lead, o.indent || 0, o.align || 'justify', width, wrapping])}|${html}`;
+}
+
+// Reads, measures and breaks a paragraph: its lines and its capital.
+function breakParagraph(E, html, o, role, size, lead, width, wrapping) {
+  let runs = runsFromHTML(html, o.base || {});
+  if (o.upper) runs = runs.map((r) => ({ ...r, text: r.text === '\n' ? r.text : r.text.toUpperCase() }));
+  let cap = null;
+  if (o.dropcap && runs[0]?.dropcap && runs[0].text.trim()) cap = capOf(E, runs.shift(), size, lead);
+  let list = words(E, runs, role, size);
+  if (!list.length) return { lines: [], cap };
+  const lineOptions = {
+    role, size, width,
+    firstIndent: o.indent || 0,
+    align: o.align || 'justify',
+    dropLines: cap ? cap.dropped : 0,
+    dropW: cap ? cap.dropW : 0,
+    code: Boolean(o.code),
+    ...wrapping,
+  };
+  if (o.firstLineCaps) {
+    const caps = words(E, runs.map((r) => ({ ...r, smallcaps: true, track: 0.05 })), role, size);
+    if (caps.length === list.length) {
+      const hyph = E.hyphOn;
+      E.hyphOn = false;
+      const k = breakLines(E, caps, { ...lineOptions, fill: true })[0]?.words.length || 0;
+      E.hyphOn = hyph;
+      list = caps.slice(0, k).concat(list.slice(k));
+      // The first line is exactly the words in small capitals: nothing of
+      // the next word (not even a hyphenated piece) may join them.
+      if (k > 0 && k < list.length) list[k - 1] = { ...list[k - 1], breakAfter: true };
+    }
+  }
+  return { lines: breakLines(E, list, lineOptions), cap };
 }
 
 /**
