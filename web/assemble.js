@@ -281,6 +281,7 @@ export function assemble() {
     shownElsewhere,
     startNewBook: ({ author, lang }) => startNewBook({ ...(lang ? { language: lang } : {}), ...(author ? { author } : {}) }),
     reviewImport: () => setTimeout(() => openImportReview(true), REVIEW_DELAY),
+    newBookInWindow: ({ author, lang }) => opensElsewhere() && openSetupWindow({ new: 1, ...(author ? { author } : {}), ...(lang ? { lang } : {}) }),
   });
   setIndexAnnouncer(() => busSend('index'));
 

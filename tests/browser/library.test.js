@@ -87,6 +87,8 @@ test('a new book from the library comes back as a tile with its words', async ()
   await page.click('.popup-menu button:has-text("New Book")');
   await page.waitForSelector('#library', { state: 'detached' });
   await page.waitForFunction(async () => (await import('/state.js')).state.book?.title === 'Untitled');
+  assert.equal(await page.textContent('#toast .toast-text'), 'New book. Give it a title in Title Info, or start writing.');
+  assert.equal(await page.evaluate(async () => { const { state } = await import('/state.js'); return state.book.elements[state.selected].type; }), 'chapter');
   await page.click('.editor[contenteditable="true"]');
   await page.keyboard.type('The lighthouse keeper counted seven boats tonight');
   const words = await page.evaluate(async () => {

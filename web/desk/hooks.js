@@ -38,6 +38,8 @@ const DEFAULTS = {
    * `review`) going with it; true when handled, false shows it here.
    */
   openBookInWindow: (id, extra) => false, // eslint-disable-line no-unused-vars
+  /** open a window that makes a new book (`{ author, lang }`); true when one was asked for. */
+  newBookInWindow: (fields) => false, // eslint-disable-line no-unused-vars
   /** a window opened for a just-imported book shows the import check. */
   reviewImport: () => {},
   /** check the total size of the backup copies after a write made one. */

@@ -505,6 +505,8 @@ async function newBookHere() {
   const fields = {};
   if (home.sel.pid.startsWith('a:')) fields.author = libraryBooks().find((e) => authorKey(e) === home.sel.pid)?.author.trim() || '';
   if (home.sel.lang) fields.language = home.sel.lang;
+  // In the desktop program a window of its own makes the book.
+  if (await hook('newBookInWindow', { author: fields.author, lang: fields.language })) return;
   const book = await startNewBook(fields);
   // In the desktop program the book has a window of its own; the library stays.
   if (book && state.book && state.book.id === book.id) closeHome();

@@ -17,7 +17,7 @@ import { libraryBooks } from './index.js';
  * another book) it opens in a window of its own, with `windowSetup` (such
  * as `{ review: 1 }`) handed to that window.
  */
-export async function openNewBook(record, windowSetup = null) {
+export async function openNewBook(record, windowSetup = null, showOptions = {}) {
   ensureBookId(record);
   record.savedAt = Date.now();
   ensureDefaults(record);
@@ -26,7 +26,7 @@ export async function openNewBook(record, windowSetup = null) {
     return null;
   }
   if (await hook('openBookInWindow', record.id, windowSetup)) return record;
-  await showBook(record);
+  await showBook(record, showOptions);
   return record;
 }
 
@@ -35,7 +35,9 @@ export async function openNewBook(record, windowSetup = null) {
  * author and a language; its copyright page then names that author in the
  * book's language.
  */
-export function startNewBook({ author, language } = {}) {
+export const NEW_BOOK_TEXT = 'New book. Give it a title in Title Info, or start writing.';
+
+export async function startNewBook({ author, language } = {}) {
   const book = blankBook();
   if (language && TERM_DEFAULTS[language]) book.language = language;
   if (author) {
@@ -44,7 +46,11 @@ export function startNewBook({ author, language } = {}) {
     const rights = (TERM_DEFAULTS[book.language] || TERM_DEFAULTS.en).rights;
     if (copyright) copyright.html = `<p>${esc(copyrightLine(author))}</p><p>${esc(rights)}</p>`;
   }
-  return openNewBook(book);
+  // The chapter is selected, ready for writing.
+  const chapter = book.elements.findIndex((el) => el.type === 'chapter');
+  const opened = await openNewBook(book, null, chapter >= 0 ? { selected: chapter } : {});
+  if (opened && state.book && state.book.id === opened.id) toast(NEW_BOOK_TEXT);
+  return opened;
 }
 
 /**
