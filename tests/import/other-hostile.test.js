@@ -150,6 +150,17 @@ test('an HTML page nested thousands deep is read, quickly', async () => {
   assert.ok(Date.now() - started < 20000, `took ${Date.now() - started} ms`);
 });
 
+test('HTML nested thousands deep in other tags is read quickly with its words; a long list of unclosed items keeps them all', async () => {
+  for (const tag of ['span', 'b', 'blockquote', 'ul', 'section']) {
+    const started = Date.now();
+    const html = await convertOther(enc(`<p>before</p>${`<${tag}>`.repeat(5000)}deep${`</${tag}>`.repeat(5000)}<p>after</p>`), 'html', 'deep.html');
+    assert.match(html.html, /before[\s\S]*deep[\s\S]*after/, tag);
+    assert.ok(Date.now() - started < 5000, `${tag} took ${Date.now() - started} ms`);
+  }
+  const list = await convertOther(enc(`<ul>${Array.from({ length: 300 }, (_, i) => `<li>item ${i}`).join('')}</ul>`), 'html', 'list.html');
+  assert.equal(body(list.html).querySelectorAll('li').length, 300);
+});
+
 test('Markdown openers that never close, on one long line, are read in one pass', async () => {
   const unclosed = Date.now();
   const long = await convertOther(enc('__a '.repeat(100000) + '**b '.repeat(100000) + '~~c '.repeat(100000)), 'md', 'long.md');

@@ -38,9 +38,41 @@ export function raiseH2(doc) {
   }
 }
 
+/** Deepest nesting of container tags kept; a manuscript never comes near it. */
+export const MAX_NESTING = 256;
+const CONTAINER = /<(\/?)(div|span|section|article|main|aside|header|footer|font|center|blockquote|ul|ol|b|i|em|strong|u|small)\b[^>]*>/gi;
+
+/**
+ * The page's text with container tags beyond `MAX_NESTING` levels left out
+ * (their words stay). Parsers spend time on every open element per tag, so
+ * a page nested thousands deep would take minutes to read.
+ */
+export function capNesting(text) {
+  let depth = 0;
+  let most = 0;
+  for (const m of text.matchAll(CONTAINER)) {
+    depth = Math.max(0, depth + (m[1] ? -1 : 1));
+    most = Math.max(most, depth);
+  }
+  if (most <= MAX_NESTING) return text;
+  const stack = [];
+  let open = 0;
+  return text.replace(CONTAINER, (tag, close) => {
+    if (close) {
+      const kept = stack.pop();
+      if (kept) open--;
+      return kept ? tag : '';
+    }
+    const keep = open < MAX_NESTING;
+    stack.push(keep);
+    if (keep) open++;
+    return keep ? tag : '';
+  });
+}
+
 /** The conversion of an HTML file: `{ html, title, author }`. */
 export function htmlFileToHTML(text) {
-  const doc = new DOMParser().parseFromString(String(text ?? ''), 'text/html');
+  const doc = new DOMParser().parseFromString(capNesting(String(text ?? '')), 'text/html');
   const title = lineText(doc.querySelector('title'));
   const author = doc.querySelector('meta[name="author" i]')?.getAttribute('content')?.trim() || '';
   doc.body.querySelectorAll('script, style, nav, noscript, iframe, object, embed, template, link, meta').forEach((n) => n.remove());
