@@ -237,3 +237,11 @@ TEST_F(TrashCommands, ChoosingTheBooksFolderAndMovingABookThere) {
   call("fl_choose_books_folder", {{"reset", false}});
   EXPECT_FALSE(scratch::exists(home / "config/books-folder.json"));
 }
+
+TEST(BooksFolderChoice, AChoiceThatCantBeKeptSaysWhyInTheSystemsWords) {
+  scratch::TempDir dir;
+  scratch::write_text(dir / "blocked", "a file where the settings folder would be");
+  Places places{dir / "blocked/config", "", dir.path()};
+  EXPECT_EQ(places.choose(dir / "Cloud"), "Not a directory");
+  EXPECT_FALSE(places.chosen_folder());
+}

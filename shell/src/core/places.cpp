@@ -42,7 +42,11 @@ std::string Places::choose(const std::string& folder) {
   std::filesystem::create_directories(config_dir_, ec);
   if (ec) return ec.message();
   auto written = safe_write(config_dir_ + "/books-folder.json", nlohmann::json(folder).dump() + "\n");
-  if (auto* err = std::get_if<WriteError>(&written)) return err->message;
+  if (auto* err = std::get_if<WriteError>(&written)) {
+    // Only the system's words: the caller says what failed.
+    auto at = err->message.rfind(": ");
+    return at == std::string::npos ? err->message : err->message.substr(at + 2);
+  }
   return {};
 }
 
