@@ -245,3 +245,15 @@ TEST(BooksFolderChoice, AChoiceThatCantBeKeptSaysWhyInTheSystemsWords) {
   EXPECT_EQ(places.choose(dir / "Cloud"), "Not a directory");
   EXPECT_FALSE(places.chosen_folder());
 }
+
+// Whether the start folder exists is found out on the command thread, so
+// the dialog (on the main thread) never looks at a folder that may hang.
+TEST_F(TrashCommands, TheFolderDialogStartsOnlyInAFolderThatWasFoundHere) {
+  fs::remove_all(books);
+  host.folder_answer.reset();
+  EXPECT_EQ(call("fl_choose_books_folder", {{"reset", false}}).body, "null");
+  EXPECT_EQ(host.folder_start, "");
+  fs::create_directories(books);
+  call("fl_choose_books_folder", json::object());
+  EXPECT_EQ(host.folder_start, books);
+}
