@@ -131,3 +131,22 @@ test('Import › Add Chapters From File… puts a file’s chapters after the se
   await saveShot(page, 'add-chapters');
   assert.deepEqual(session.errors, []);
 });
+
+test('over the library screen no book is open: reimport and adding chapters say so', async () => {
+  await fromMenu('File', 'Library…');
+  await page.waitForSelector('#library .lib-tile');
+  for (const [label, message] of [
+    ['Reimport Word File…', 'Open the book first (click it in the Library), then reimport its Word file into it.'],
+    ['Reimport Immediately', 'Open the book first (click it in the Library), then reimport its Word file into it.'],
+    ['Add Chapters From File…', 'Open a book first, then add chapters to it.'],
+  ]) {
+    // The library screen lies over the page's bar: the entry is run from the same menu model.
+    await page.evaluate(async (wanted) => {
+      const { menuModelOf } = await import('/desk/menu-model.js');
+      const [, items] = menuModelOf({ book: null }).find(([name]) => name === 'Import');
+      items.find((it) => it && it.label === wanted).run();
+    }, label);
+    await page.waitForFunction((m) => document.querySelector('#toast .toast-text')?.textContent === m, message);
+  }
+  assert.deepEqual(session.errors, []);
+});

@@ -5,6 +5,7 @@ import { keepBookForUndo, persist, recordBookChange, renderAll } from '../book/s
 import { newElement, volIndexOf } from '../book/record.js';
 import { TYPES, zoneOf } from '../book/types.js';
 import { toast } from '../look/toast.js';
+import { homeShown } from '../library/home.js';
 import { openPick } from '../look/dialogs.js';
 import { inShell, invoke } from '../desk/shell.js';
 import { fileToConv, extOf, MANUSCRIPT_LIMIT } from './manuscript.js';
@@ -129,7 +130,7 @@ export async function pickChaptersFile() {
 
 /** The menu's command: choose a file, then add its chapters. */
 export async function addChaptersFromMenu() {
-  if (!state.book) {
+  if (!state.book || homeShown()) {
     toast(NEEDS_BOOK);
     return 0;
   }

@@ -8,6 +8,7 @@ import { newElement } from '../book/record.js';
 import { TYPES } from '../book/types.js';
 import { snapshot } from '../book/versions.js';
 import { toast } from '../look/toast.js';
+import { homeShown } from '../library/home.js';
 import { askConfirm, openPick } from '../look/dialogs.js';
 import { inShell, invoke } from '../desk/shell.js';
 import { fileToConv, extOf, MANUSCRIPT_LIMIT } from './manuscript.js';
@@ -240,7 +241,8 @@ export async function reimportNow() {
 
 /** Import › Reimport Word File… (`now` false) and Reimport Immediately (`now` true). */
 export async function reimportFromMenu(now = false) {
-  if (!state.book) {
+  // Over the library screen no book is open, whatever was shown before.
+  if (!state.book || homeShown()) {
     toast(NO_BOOK);
     return false;
   }
