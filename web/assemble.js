@@ -47,7 +47,7 @@ import { openHome } from './library/home.js';
 import { importPaths, openImport, setImportSeams, REVIEW_DELAY } from './import/manuscript.js';
 import { openImportReview } from './import/check.js';
 import { convertOther } from './import/other-formats.js';
-import { reimportFromMenu } from './import/reimport-flow.js';
+import { reimportFromMenu, watchReimportRequests } from './import/reimport-flow.js';
 import { addChaptersFromMenu } from './import/add-chapters.js';
 import { openScrivImport } from './import/projects.js';
 import { alreadyInLibrary } from './library/already.js';
@@ -295,6 +295,8 @@ export function assemble() {
   // of a book the library has already asks what to keep.
   setDeskHooks({ importPaths });
   setImportSeams({ duplicateCheck: (book) => alreadyInLibrary(book, true), convertOther });
+  // A reimport asked for in the library runs once the clicked book is shown.
+  watchReimportRequests();
 
   // Fonts: the author's own fonts travel in packages and come back from them.
   setFontLookup(packageFontLookup);

@@ -132,21 +132,31 @@ test('Import › Add Chapters From File… puts a file’s chapters after the se
   assert.deepEqual(session.errors, []);
 });
 
-test('over the library screen no book is open: reimport and adding chapters say so', async () => {
+// Runs an Import entry from the menu model: the library screen lies over the page's bar.
+const runImportEntry = (label) => page.evaluate(async (wanted) => {
+  const { menuModelOf } = await import('/desk/menu-model.js');
+  const [, items] = menuModelOf({ book: null }).find(([name]) => name === 'Import');
+  items.find((it) => it && it.label === wanted).run();
+}, label);
+const toastIs = (message) => page.waitForFunction((m) => document.querySelector('#toast .toast-text')?.textContent === m, message);
+
+test('over the library: adding chapters needs an open book; reimport waits for the book the author clicks, then asks for the file', async () => {
+  const id = await page.evaluate(async () => (await import('/state.js')).state.book.id);
   await fromMenu('File', 'Library…');
   await page.waitForSelector('#library .lib-tile');
-  for (const [label, message] of [
-    ['Reimport Word File…', 'Open the book first (click it in the Library), then reimport its Word file into it.'],
-    ['Reimport Immediately', 'Open the book first (click it in the Library), then reimport its Word file into it.'],
-    ['Add Chapters From File…', 'Open a book first, then add chapters to it.'],
-  ]) {
-    // The library screen lies over the page's bar: the entry is run from the same menu model.
-    await page.evaluate(async (wanted) => {
-      const { menuModelOf } = await import('/desk/menu-model.js');
-      const [, items] = menuModelOf({ book: null }).find(([name]) => name === 'Import');
-      items.find((it) => it && it.label === wanted).run();
-    }, label);
-    await page.waitForFunction((m) => document.querySelector('#toast .toast-text')?.textContent === m, message);
-  }
+  await runImportEntry('Add Chapters From File…');
+  await toastIs('Open a book first, then add chapters to it.');
+  await runImportEntry('Reimport Word File…');
+  await toastIs('Click the book to reimport its Word file into.');
+
+  await page.click(`.lib-tile [data-book="${id}"]`);
+  await page.waitForSelector('.dialog:has-text("Choose the Word file to reimport into “The Salt Road”.")');
+  const chooser = page.waitForEvent('filechooser');
+  await page.click('.dialog button:text-is("Choose File…")');
+  await (await chooser).setFiles({ name: 'The Salt Road v3.docx', mimeType: 'application/octet-stream', buffer: docx.revised });
+  await page.waitForSelector('.dialog:has-text("Replace this book’s manuscript with “The Salt Road v3.docx”?")');
+  await page.click('.dialog button:text-is("Cancel")');
+  // The request was used up: showing the book again asks nothing.
+  assert.equal(await page.evaluate(() => localStorage.getItem('tessary-reimport-next')), null);
   assert.deepEqual(session.errors, []);
 });

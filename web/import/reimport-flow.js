@@ -2,14 +2,14 @@
 // the book first, so the question can show what changes (chapters changed,
 // new and gone) and which of the author's edits in the program the file's
 // text replaces; a version is kept in History before anything changes.
-import { state } from '../state.js';
+import { onBookChange, state } from '../state.js';
 import { keepBookForUndo, persist, recordBookChange, renderAll } from '../book/seams.js';
 import { newElement } from '../book/record.js';
 import { TYPES } from '../book/types.js';
 import { snapshot } from '../book/versions.js';
 import { toast } from '../look/toast.js';
 import { homeShown } from '../library/home.js';
-import { askConfirm, openPick } from '../look/dialogs.js';
+import { askChoice, askConfirm, openPick } from '../look/dialogs.js';
 import { inShell, invoke } from '../desk/shell.js';
 import { fileToConv, extOf, MANUSCRIPT_LIMIT } from './manuscript.js';
 import { manuscriptElementsInSteps } from './split.js';
@@ -239,10 +239,71 @@ export async function reimportNow() {
   return reimportFile({ name: baseName(stored.path), bytes, path: stored.path }, true);
 }
 
+/** The library's reimport request: local storage, read by every window. */
+export const REIMPORT_NEXT = 'tessary-reimport-next';
+export const REIMPORT_WAIT = 120 * 1000;
+const CLICK_BOOK = 'Click the book to reimport its Word file into.';
+
+/**
+ * Takes the library's reimport request for a book when one is waiting and
+ * fresh (the request names the book, or any book clicked after it); true
+ * when this window should ask for the file.
+ */
+export function reimportClaim(bookId, now = Date.now()) {
+  let req = null;
+  try {
+    req = JSON.parse(globalThis.localStorage?.getItem(REIMPORT_NEXT) || 'null');
+  } catch {
+    req = null;
+  }
+  if (!req || typeof req.t !== 'number' || now - req.t > REIMPORT_WAIT || now < req.t) return false;
+  if (req.id && req.id !== bookId) return false;
+  globalThis.localStorage.removeItem(REIMPORT_NEXT);
+  return true;
+}
+
+let askTimer = 0;
+/**
+ * When a book comes to be shown (here or in its own window) after the
+ * library asked for a reimport, asks for the file to reimport into it.
+ */
+export function reimportIfAsked() {
+  clearTimeout(askTimer);
+  askTimer = setTimeout(async () => {
+    const book = state.book;
+    if (!book || homeShown() || !reimportClaim(book.id)) return;
+    const choice = await askChoice('Reimport', `Choose the Word file to reimport into “${book.title || 'Untitled'}”.`, [{ id: 'choose', label: 'Choose File…' }, { id: null, label: 'Cancel' }]);
+    if (choice === 'choose' && state.book === book) await reimportPick(false);
+  }, 400);
+}
+
+/**
+ * Listens for the moments a clicked book comes to be shown: a book loaded
+ * here or in a new window, or a window that already showed it brought to
+ * the front. Call once, at start.
+ */
+export function watchReimportRequests() {
+  onBookChange(() => reimportIfAsked());
+  globalThis.addEventListener?.('focus', () => reimportIfAsked());
+}
+
+// In the same window the library closes over the book it opens.
+function waitForLibraryToClose(started = Date.now()) {
+  if (Date.now() - started > REIMPORT_WAIT) return;
+  if (homeShown()) setTimeout(() => waitForLibraryToClose(started), 300);
+  else reimportIfAsked();
+}
+
 /** Import › Reimport Word File… (`now` false) and Reimport Immediately (`now` true). */
 export async function reimportFromMenu(now = false) {
-  // Over the library screen no book is open, whatever was shown before.
-  if (!state.book || homeShown()) {
+  // Over the library the command waits for the book the author clicks.
+  if (homeShown()) {
+    globalThis.localStorage?.setItem(REIMPORT_NEXT, JSON.stringify({ id: '', t: Date.now() }));
+    toast(CLICK_BOOK);
+    waitForLibraryToClose();
+    return false;
+  }
+  if (!state.book) {
     toast(NO_BOOK);
     return false;
   }

@@ -16,7 +16,7 @@ import { BOOK_STATE_SEAMS, setBook, state } from '../state.js';
 import { docxToConv } from './word.js';
 import { bookFromConv, setImportSeams } from './manuscript.js';
 import { convertOther } from './other-formats.js';
-import { reimportFile, loadReimportHandle } from './reimport-flow.js';
+import { reimportFile, loadReimportHandle, reimportClaim, REIMPORT_NEXT } from './reimport-flow.js';
 import { addChaptersFromFile, chapterPlace } from './add-chapters.js';
 
 const FIRST = `# The Ferry
@@ -203,4 +203,21 @@ test('adding chapters: refusals and their messages', async () => {
     assert.equal(toastText(), message);
   }
   assert.equal(book.elements.length, 1);
+});
+
+test('the library’s reimport request is taken once, by the book it names (or any), within two minutes', () => {
+  const at = Date.UTC(2026, 0, 1);
+  for (const [label, request, book, now, taken] of [
+    ['fresh, any book', { id: '', t: at }, 'b1', at + 1000, true],
+    ['fresh, this book', { id: 'b1', t: at }, 'b1', at + 119000, true],
+    ['fresh, another book', { id: 'b2', t: at }, 'b1', at + 1000, false],
+    ['too old', { id: '', t: at }, 'b1', at + 121000, false],
+    ['from the future', { id: '', t: at + 5000 }, 'b1', at, false],
+    ['damaged', 'not json', 'b1', at, false],
+  ]) {
+    localStorage.setItem(REIMPORT_NEXT, typeof request === 'string' ? request : JSON.stringify(request));
+    assert.equal(reimportClaim(book, now), taken, label);
+    if (taken) assert.equal(reimportClaim(book, now), false, `${label}: only once`);
+  }
+  localStorage.removeItem(REIMPORT_NEXT);
 });
