@@ -163,3 +163,20 @@ test('Back Up All Books packs every library book, the open one as it is, into on
   assert.equal(document.querySelector('.dialog-text').textContent,
     'Saved 2 books in Library.zip (1 couldn’t be read). On another computer, open it with File › Open… and every book comes into the Library.');
 });
+
+test('in a plain browser the File menu has no Manage Backups, while Back Up All Books and Settings stay', async () => {
+  const { menuModelOf, setMenuActions, resetMenuActions } = await import('./menu-model.js');
+  const { openSettings } = await import('./settings-dialog.js');
+  setMenuActions({ manageBackups: openBackups, backupAllBooks, settings: openSettings });
+  const labels = (desktop) => {
+    const model = new Map(menuModelOf({ desktop, book: null }));
+    return [...model.get('File'), ...model.get('Tessary')].filter((i) => i && i.label && !i.later).map((i) => i.label);
+  };
+  assert.ok(labels(true).includes('Manage Backups…'));
+  assert.ok(!labels(false).includes('Manage Backups…'));
+  for (const desktop of [true, false]) {
+    assert.ok(labels(desktop).includes('Back Up All Books…'), String(desktop));
+    assert.ok(labels(desktop).includes('Settings…'), String(desktop));
+  }
+  resetMenuActions();
+});
