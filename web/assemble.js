@@ -41,7 +41,10 @@ import { openSettings } from './desk/settings-dialog.js';
 import { openGenerate } from './ebook/generate-dialog.js';
 import { exportDocx } from './docx/export.js';
 import { entryOf, libraryBooks, loadIndex, noteStoredBook, setIndexAnnouncer, touchIndex } from './library/index.js';
-import { startNewBook } from './library/new-book.js';
+import { startNewBook, openNewBook } from './library/new-book.js';
+import { sampleBook } from './book/sample.js';
+import { turnPage, jumpElement } from './ebook/preview.js';
+import { printState, moveSpread, printJumpElement } from './print/preview.js';
 import { duplicateBook } from './library/duplicate.js';
 import { openHome } from './library/home.js';
 import { importPaths, openImport, setImportSeams, REVIEW_DELAY } from './import/manuscript.js';
@@ -143,6 +146,10 @@ const MENU_ACTIONS = {
   saveAs: () => deskSaveAs(),
   reveal: () => state.book && deskReveal(deskPaths[state.book.id]),
   history: () => openHistory(),
+  previewPage: (direction) => (printState.showing ? moveSpread(direction) : turnPage(direction)),
+  previewChapter: (direction) => (printState.showing ? printJumpElement(direction) : jumpElement(direction)),
+  checkImport: () => openImportReview(false),
+  openSample: () => openNewBook(sampleBook()),
   duplicate: () => state.book && duplicateBook(state.book, { fileBase: String(deskPaths[state.book.id] || '').split(/[\\/]/).pop().replace(/\.tessary$/i, '') }),
   manageBackups: () => openBackups(),
   backupAllBooks: () => backupAllBooks(),

@@ -42,6 +42,7 @@ const SCREENS = [
   ['cover-template', () => fromMenu('Publish', 'Print Cover Template…'), '#cover-template-sheet'],
   ['large-print', () => fromMenu('Publish', 'Large Print Check…'), '#large-print-sheet'],
   ['printed-edges', () => fromMenu('Publish', 'Printed Edges…'), '#special-edition-sheet'],
+  ['check-import', () => fromMenu('Import', 'Check Import…'), '.import-review'],
 ];
 
 for (const [name, open, shows] of SCREENS) {
@@ -98,4 +99,13 @@ test('Chapter › Convert To and Begin On change the selected element, ticked in
   await fromMenu('Edit', 'Undo');
   await fromMenu('Edit', 'Undo');
   assert.deepEqual(await selected(), before);
+});
+
+test('Preview › Next Page and Previous Page turn the preview’s pages', async () => {
+  const where = () => page.evaluate(async () => (await import('/ebook/preview.js')).previewState().current);
+  const start = await where();
+  await fromMenu('Preview', 'Next Page');
+  await page.waitForFunction(async (s) => (await import('/ebook/preview.js')).previewState().current === s + 1, start);
+  await fromMenu('Preview', 'Previous Page');
+  await page.waitForFunction(async (s) => (await import('/ebook/preview.js')).previewState().current === s, start);
 });

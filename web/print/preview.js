@@ -246,7 +246,8 @@ function setInfo(text) {
   if (ui) ui.info.textContent = text;
 }
 
-function moveSpread(d) {
+/** Moves one spread forward (1) or back (−1). */
+export function moveSpread(d) {
   const L = printState.printLayout;
   if (!L) return;
   printState.printSpread = Math.max(0, Math.min(Math.floor(L.pages.length / 2), printState.printSpread + d));
