@@ -52,17 +52,22 @@ export function backfillLibrary(deps = {}) {
 function batch(now) {
   const pending = new Map();
   let lastSave = now();
+  let seen = false;
   return {
-    put(id, change) {
+    // `visible` false for marks the screen doesn't show (checked, no cover).
+    put(id, change, visible = true) {
       pending.set(id, { ...(pending.get(id) || {}), ...change });
+      seen = seen || visible;
     },
     async flush(force = false) {
       await breathe();
       if (!pending.size || (!force && now() - lastSave < SAVE_EVERY)) return;
       lastSave = now();
       const list = [...pending];
+      const redraw = seen;
       pending.clear();
-      await changeEntries(list);
+      seen = false;
+      await changeEntries(list, { redraw });
     },
   };
 }
@@ -90,7 +95,7 @@ async function runBackfill({ thumb = coverThumb, now = () => Date.now() } = {}) 
     if (entry.thumb || entry.noCover || !(entry.scanned && entry.detailsRead)) continue;
     const book = open && open.id === entry.id ? open : await storedBook(entry.id);
     const made = book && book.cover ? await thumb(book.cover) : null;
-    changes.put(entry.id, made ? { thumb: made, thumbKey: coverKey(book.cover) } : { noCover: 1 });
+    changes.put(entry.id, made ? { thumb: made, thumbKey: coverKey(book.cover) } : { noCover: 1 }, Boolean(made));
     await changes.flush();
   }
   await changes.flush(true);
@@ -113,7 +118,7 @@ export async function checkLibraryLanguages(changes = batch(() => Date.now())) {
   const open = currentBook();
   for (const entry of libraryBooks()) {
     if ((Number(entry.langChecked) || 0) >= 2) continue;
-    changes.put(entry.id, { langChecked: 2 });
+    changes.put(entry.id, { langChecked: 2 }, false);
     const book = open && open.id === entry.id ? open : await storedBook(entry.id);
     const guess = book ? guessLanguage(bookPlainText(book)) : '';
     const was = entry.language || 'en';

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { IDBFactory } from 'fake-indexeddb';
 import { resetStoreForTests, storeBookRecord, loadStoredBook, idbGet } from '../book/store.js';
 import { resetSeams } from '../book/seams.js';
-import { entryFromBook, entryOf, putEntry, resetIndexForTests, refreshThumb, INDEX_KEY } from './index.js';
+import { entryFromBook, entryOf, putEntry, resetIndexForTests, refreshThumb, onIndexChange, INDEX_KEY } from './index.js';
 import { backfillLibrary, resetBackfillForTests } from './backfill.js';
 import { coverKey, thumbSize } from './thumbs.js';
 
@@ -98,4 +98,22 @@ test('a changed cover gets a new thumbnail; a removed one takes it away', async 
 test('thumbnails are 240 pixels wide, in proportion, or 360 high for a picture without a size', () => {
   assert.deepEqual(thumbSize(1600, 2560), { width: 240, height: 384 });
   assert.deepEqual(thumbSize(0, 0), { width: 240, height: 360 });
+});
+
+test('marks nobody sees (checked, no cover) are written without redrawing the library', async () => {
+  for (const id of ['q1', 'q2', 'q3']) {
+    const b = book(id);
+    await storeBookRecord(b);
+    await putEntry(entryFromBook(b));
+  }
+  let redraws = 0;
+  const stop = onIndexChange(() => { redraws++; });
+  try {
+    await backfillLibrary({ thumb: fakeThumb });
+  } finally {
+    stop();
+  }
+  assert.equal(redraws, 0);
+  const stored = await idbGet('meta', INDEX_KEY);
+  assert.deepEqual(stored.map((e) => [e.langChecked, e.noCover]), [[2, 1], [2, 1], [2, 1]]);
 });

@@ -159,7 +159,7 @@ export function mergeIndex(stored, mine, base) {
 
 // One read-merge-write in a single transaction, so no other window's write
 // can fall between the read and the write.
-async function writeIndexNow() {
+async function writeIndexNow(redraw = true) {
   const mine = entries.map((e) => ({ ...e }));
   const base = indexBase;
   let written = null;
@@ -183,7 +183,7 @@ async function writeIndexNow() {
   for (const d of during) if (!entries.some((e) => e.id === d.id)) entries.unshift(d);
   indexBase = baseOf(written);
   announceIndex();
-  changed();
+  if (redraw) changed();
   return true;
 }
 
@@ -199,8 +199,9 @@ function announceIndex() {
 }
 
 /** Queues a write of the index after any running one; resolves when written. */
-export function saveIndex() {
-  writing = writing.then(writeIndexNow, writeIndexNow);
+export function saveIndex({ redraw = true } = {}) {
+  const write = () => writeIndexNow(redraw);
+  writing = writing.then(write, write);
   return writing;
 }
 
@@ -265,14 +266,15 @@ export function changeEntry(id, change) {
 
 /**
  * Changes several entries at once (`[[id, change], …]`) with one write and
- * one redraw; ids no longer listed are skipped. Resolves when written.
+ * one redraw (none with `redraw` false, for bookkeeping nobody sees); ids
+ * no longer listed are skipped. Resolves when written.
  */
-export function changeEntries(changes) {
+export function changeEntries(changes, { redraw = true } = {}) {
   const byId = new Map(changes);
   if (!byId.size) return Promise.resolve(true);
   entries = entries.map((e) => (byId.has(e.id) ? { ...e, ...byId.get(e.id) } : e));
-  changed();
-  return saveIndex();
+  if (redraw) changed();
+  return saveIndex({ redraw });
 }
 
 function putEntryInPlace(entry) {
