@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync, existsSync, utimesSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { startMachine } from './harness.js';
 import '../../web/testing/dom.js';
 import { packBook, unpackBook } from '../../web/book/package.js';
@@ -48,8 +48,10 @@ test('a book named on the command line opens, and its file round-trips through S
     await s.type('.dialog-field', 'The Lighthouse Recipe, Revised');
     await s.click('.dialog button.primary');
     await s.click('[data-act="save"]');
-    // No backup copy is made by the shell yet, so none is mentioned.
-    await s.waitFor("document.querySelector('#toast .toast-text')?.textContent === 'Saved “Lighthouse.tessary”'");
+    // Save keeps a dated copy beside the book, and says so.
+    await s.waitFor("document.querySelector('#toast .toast-text')?.textContent === 'Saved “Lighthouse.tessary”, with a backup copy'");
+    const copies = readdirSync(join(dirname(bookPath), 'Tessary Backups', 'Lighthouse'));
+    assert.ok(copies.some((name) => /^Lighthouse \d{4}-\d\d-\d\d \d\d\.\d\d\.tessary$/.test(name)), copies.join(', '));
 
     const onDisk = await unpackBook(readFileSync(bookPath));
     const inPage = await pageBook(s);
