@@ -22,6 +22,10 @@ const std::string& data_home() {
     std::string pattern = (fs::temp_directory_path() / "tessary-trash-XXXXXX").string();
     std::string made = mkdtemp(pattern.data());
     setenv("XDG_DATA_HOME", made.c_str(), 1);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(getenv("XDG_DATA_HOME"), ec);
+    });
     return made;
   }();
   return dir;
