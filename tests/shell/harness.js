@@ -1,7 +1,7 @@
 // Runs the real program under a virtual display and drives its page through
 // WebKitWebDriver, with a throw-away home folder.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, rmSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -220,4 +220,17 @@ export async function startMachine({ windowManager = false } = {}) {
       rmSync(home, { recursive: true, force: true });
     },
   };
+}
+
+/** The process id of `binary` running with `HOME=home`, or null when there is none. */
+export function programPidOf(binary, home) {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const cmd = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
+      const env = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+      if (cmd[0] === binary && env.includes(`HOME=${home}`)) return Number(entry);
+    } catch { /* gone meanwhile */ }
+  }
+  return null;
 }

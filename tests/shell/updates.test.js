@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -20,7 +20,7 @@ const program = join(base, 'share/app.tessary.desktop/program');
 const files = join(base, 'files');
 const wrapper = join(base, 'tessary-as-user');
 process.env.TESSARY_BINARY = wrapper;
-const { startMachine } = await import('./harness.js');
+const { startMachine, programPidOf } = await import('./harness.js');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const asUser = (cmd, args, env = {}) => execFileSync(ROOT ? 'setpriv' : cmd,
@@ -51,17 +51,7 @@ function publish(name, key, notes = 'Fixes for <b>print</b> & more') {
   }));
 }
 
-function programPid() {
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const cmd = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
-      const env = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
-      if (cmd[0] === join(program, 'tessary') && env.includes(`HOME=${machine.home}`)) return Number(entry);
-    } catch { /* gone meanwhile */ }
-  }
-  return null;
-}
+const programPid = () => programPidOf(join(program, 'tessary'), machine.home);
 
 async function waitUntil(check, ms, what) {
   const end = Date.now() + ms;

@@ -3,10 +3,10 @@
 // every book window's file, and windows killed with the program come back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync, readdirSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startMachine, BINARY } from './harness.js';
+import { startMachine, programPidOf, BINARY } from './harness.js';
 import '../../web/testing/dom.js';
 import { packBook, unpackBook } from '../../web/book/package.js';
 
@@ -44,17 +44,7 @@ async function waitUntil(check, ms = 15000, what = 'a condition') {
 
 const labels = (s) => s.runAsync("return await window.__TESSARY__.invoke('fl_window_labels');");
 
-function programPid() {
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const cmd = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
-      const env = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
-      if (cmd[0] === BINARY && env.includes(`HOME=${machine.home}`)) return Number(entry);
-    } catch { /* gone meanwhile */ }
-  }
-  return null;
-}
+const programPid = () => programPidOf(BINARY, machine.home);
 
 test('two books open in windows of their own; a second open focuses; a quit writes both files; a kill brings both back', async () => {
   const salt = await bookFile('Salt.tessary', 'bsaltwin', 'Salt');

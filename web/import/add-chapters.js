@@ -8,7 +8,7 @@ import { toast } from '../look/toast.js';
 import { homeShown } from '../library/home.js';
 import { openPick } from '../look/dialogs.js';
 import { inShell, invoke } from '../desk/shell.js';
-import { fileToConv, extOf, MANUSCRIPT_LIMIT } from './manuscript.js';
+import { fileToConv, extOf, pickOpenPaths, MANUSCRIPT_LIMIT } from './manuscript.js';
 import { manuscriptElementsInSteps } from './split.js';
 import { loadWordImporter } from './word.js';
 import { CHAPTER_FILE_EXT } from './other-formats.js';
@@ -107,14 +107,8 @@ export async function addChaptersFromFile(file) {
 /** A file chooser for the kinds chapters can be added from; `{ name, bytes }` or null. */
 export async function pickChaptersFile() {
   if (inShell()) {
-    let paths = null;
-    try {
-      paths = await invoke('fl_pick_open');
-    } catch (err) {
-      toast(String(err?.message || err));
-      return null;
-    }
-    if (!paths || !paths.length) return null;
+    const paths = await pickOpenPaths();
+    if (!paths) return null;
     const name = String(paths[0]).split(/[\\/]/).pop();
     try {
       const data = await invoke('fl_read', { path: paths[0], limit: MANUSCRIPT_LIMIT });

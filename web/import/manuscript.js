@@ -372,17 +372,26 @@ export function importPaths(paths) {
 
 const PICK_ACCEPT = '.docx,.tessary';
 
+/**
+ * The files chosen in the shell's open dialog; null when none was chosen
+ * or the dialog failed (said in a toast).
+ */
+export async function pickOpenPaths() {
+  let paths = null;
+  try {
+    paths = await invoke('fl_pick_open');
+  } catch (err) {
+    toast(String(err?.message || err));
+    return null;
+  }
+  return paths && paths.length ? paths : null;
+}
+
 /** File › Import…: manuscripts chosen in the shell's dialog, or a file input in a browser. */
 export async function openImport() {
   if (inShell()) {
-    let paths = null;
-    try {
-      paths = await invoke('fl_pick_open');
-    } catch (err) {
-      toast(String(err?.message || err));
-      return null;
-    }
-    if (!paths || !paths.length) return null;
+    const paths = await pickOpenPaths();
+    if (!paths) return null;
     return importIntoLibrary(paths.map(pathFile), paths.length === 1);
   }
   const picked = await openPick({ accept: PICK_ACCEPT, multiple: true });

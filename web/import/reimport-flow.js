@@ -11,7 +11,7 @@ import { toast } from '../look/toast.js';
 import { homeShown } from '../library/home.js';
 import { askChoice, askConfirm, openPick } from '../look/dialogs.js';
 import { inShell, invoke } from '../desk/shell.js';
-import { fileToConv, extOf, MANUSCRIPT_LIMIT } from './manuscript.js';
+import { fileToConv, extOf, pickOpenPaths, MANUSCRIPT_LIMIT } from './manuscript.js';
 import { manuscriptElementsInSteps } from './split.js';
 import { linkImportedComments, loadWordImporter } from './word.js';
 import { editedElements, mergeReimport } from './reimport.js';
@@ -202,14 +202,8 @@ const baseName = (path) => String(path).split(/[\\/]/).pop();
 /** Asks for the manuscript and reimports it; `remembered` as for `reimportFile`. */
 export async function reimportPick(remembered = false) {
   if (inShell()) {
-    let paths = null;
-    try {
-      paths = await invoke('fl_pick_open');
-    } catch (err) {
-      toast(String(err?.message || err));
-      return false;
-    }
-    if (!paths || !paths.length) return false;
+    const paths = await pickOpenPaths();
+    if (!paths) return false;
     const path = paths[0];
     let bytes;
     try {
