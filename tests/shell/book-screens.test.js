@@ -50,7 +50,8 @@ const HEADING_FONT = `const pv = await import('./ebook/preview.js');
   return h ? getComputedStyle(h).fontFamily : '';`;
 
 test('a first start shows the sample book, titled in the window', async () => {
-  await s.waitFor("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'", 20000);
+  // The sample opens in a book window of its own beside the library window.
+  await s.bookWindow("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'", 30000);
   assert.equal(await s.title(), 'The Lighthouse Recipe — Tessary');
   const menus = await s.run("return [...document.querySelectorAll('.mb-title:not([hidden])')].map((b) => b.textContent)");
   assert.deepEqual(menus, ['Tessary', 'File', 'Edit', 'Import', 'Chapter', 'Text', 'Preview', 'Publish', 'View', 'Window', 'Help']);
@@ -107,13 +108,17 @@ test('a right-click shows no menu of the web view’s own (no Back, Forward or R
       return 0;
     }
   };
+  // The book window (the sample's), where the clicks go: places are within it.
+  const win = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^The Lighthouse Recipe'], { env }).toString().trim().split('\n')[0];
+  execFileSync('xdotool', ['windowraise', win], { env });
+  await sleep(300);
   const before = visible();
-  execFileSync('xdotool', ['mousemove', '700', '500', 'click', '3'], { env });
+  execFileSync('xdotool', ['mousemove', '--window', win, '700', '500', 'click', '3'], { env });
   await sleep(1000);
   assert.equal(visible(), before);
   // The same look-out sees a popup the page does open: a list's choices.
   await s.run("const sel = document.createElement('select'); sel.innerHTML = '<option>a</option><option>b</option>'; sel.style.cssText = 'position:fixed;left:10px;top:300px;z-index:99'; document.body.append(sel);");
-  execFileSync('xdotool', ['mousemove', '20', '310', 'click', '1'], { env });
+  execFileSync('xdotool', ['mousemove', '--window', win, '20', '310', 'click', '1'], { env });
   await sleep(1000);
   assert.equal(visible(), before + 1);
   execFileSync('xdotool', ['key', 'Escape'], { env });
