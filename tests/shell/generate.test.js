@@ -20,7 +20,8 @@ before(async () => {
   needReaders();
   machine = await startMachine();
   s = await machine.session([]);
-  await s.waitFor("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'", 20000);
+  // The first start's sample opens in a book window of its own.
+  await s.bookWindow("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'", 30000);
 });
 
 after(async () => {
