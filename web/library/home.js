@@ -289,7 +289,16 @@ function fillLater(container, books) {
   const later = drawing.later;
   const fill = (el) => {
     if (generation !== drawing.generation || !el.classList.contains('lib-later')) return;
-    el.innerHTML = later[Number(el.dataset.later)].map(tileHTML).join('');
+    const item = later[Number(el.dataset.later)];
+    if (typeof item === 'function') {
+      // A whole section or shelf left for later is drawn with all its tiles.
+      const budget = drawing.budget;
+      drawing.budget = Infinity;
+      el.innerHTML = item();
+      drawing.budget = budget;
+    } else {
+      el.innerHTML = item.map(tileHTML).join('');
+    }
     el.classList.remove('lib-later');
     el.style.minHeight = '';
     wireBooks(el, books);
@@ -313,6 +322,14 @@ function fillLater(container, books) {
   setTimeout(step, 50);
 }
 
+// A section or shelf past the first tiles: a placeholder of about its
+// height, drawn later like the grids (a large library has hundreds of shelves).
+function lazyHTML(html, books) {
+  if (drawing.budget > 0) return html();
+  drawing.later.push(html);
+  return `<div class="lib-later lib-later-block" data-later="${drawing.later.length - 1}" style="min-height:${Math.ceil(books.length / 6) * 290 + 60}px"></div>`;
+}
+
 function booksHTML(books, { view, sort, filters }) {
   drawing.budget = FIRST_TILES;
   drawing.later = [];
@@ -323,11 +340,11 @@ function booksHTML(books, { view, sort, filters }) {
   const layout = layoutOf(books, { sort, sel: home.sel, view: view.view });
   if (layout.kind === 'details') return detailsHTML(books, view);
   if (layout.kind === 'authors') {
-    return layout.groups.map((g) => `<section class="lib-section"><h3><button type="button" data-node="${esc(g.key)}">${esc(g.title)}</button> <span class="lib-sub">${esc(countsLine(g.books))}</span></h3>
-      ${shelvesOf(g.books)}</section>`).join('') + gridHTML([], true);
+    return layout.groups.map((g) => lazyHTML(() => `<section class="lib-section"><h3><button type="button" data-node="${esc(g.key)}">${esc(g.title)}</button> <span class="lib-sub">${esc(countsLine(g.books))}</span></h3>
+      ${shelvesOf(g.books)}</section>`, g.books)).join('') + gridHTML([], true);
   }
   if (layout.kind === 'shelves') {
-    return layout.groups.map((g) => shelfHTML(g.title, g.books, g.series, g.newTile)).join('');
+    return layout.groups.map((g) => lazyHTML(() => shelfHTML(g.title, g.books, g.series, g.newTile), g.books)).join('');
   }
   return gridHTML(books, true);
 }
