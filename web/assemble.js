@@ -46,7 +46,7 @@ import { sampleBook } from './book/sample.js';
 import { turnPage, jumpElement } from './ebook/preview.js';
 import { printState, moveSpread, printJumpElement } from './print/preview.js';
 import { duplicateBook } from './library/duplicate.js';
-import { openHome } from './library/home.js';
+import { openHome, setHomeActions } from './library/home.js';
 import { importPaths, openImport, setImportSeams, REVIEW_DELAY } from './import/manuscript.js';
 import { openImportReview } from './import/check.js';
 import { convertOther } from './import/other-formats.js';
@@ -323,6 +323,8 @@ export function assemble() {
   setMenuSource(() => menuModelOf(menuContext()));
   setDispatch({ desktop: inShell(), palette: MENU_ACTIONS.palette, shortcuts: MENU_ACTIONS.shortcuts });
   setEmptyActions({ newBook: MENU_ACTIONS.newBook, library: MENU_ACTIONS.library });
+  // The library screen's Open menu: a book, or a manuscript for the importers.
+  setHomeActions({ openFile: () => (inShell() ? deskOpen() : openImport()) });
   // The native menu bar of a Mac; elsewhere the page's own bar is the menu.
   if (inShell()) sendNativeMenu(menuModelOf(menuContext()), { invoke, bookOpen: Boolean(state.book) });
 

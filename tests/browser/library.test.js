@@ -189,3 +189,34 @@ test('opening the library draws thumbnails of covers and sets the language a boo
   await shot('library-thumbnail');
   assert.deepEqual(session.errors, []);
 });
+
+test('the side panel can be narrowed with the keys on its edge and hidden, and Ctrl with the wheel changes the cover size', async () => {
+  const width = () => page.$eval('#library .lib-side', (el) => Math.round(el.getBoundingClientRect().width));
+  const start = await width();
+  await page.focus('#library .lib-gutter');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await width(), start - 40);
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('tessary-home-side'))).w, start - 40);
+  await page.click('#library .lib-side-toggle');
+  assert.equal(await page.$eval('#library .lib-side', (el) => getComputedStyle(el).display), 'none');
+  // Remembered when the library is drawn again.
+  await page.evaluate(async () => (await import('/library/home.js')).renderHome());
+  assert.equal(await page.$eval('#library .lib-side', (el) => getComputedStyle(el).display), 'none');
+  await page.click('#library .lib-side-toggle');
+  assert.equal(await width(), start - 40);
+
+  const size = () => page.$eval('#library .lib-size', (el) => el.value);
+  const before = await size();
+  await page.mouse.move(900, 500);
+  await page.keyboard.down('Control');
+  await page.mouse.wheel(0, -100);
+  await page.keyboard.up('Control');
+  await page.waitForFunction((b) => document.querySelector('#library .lib-size').value !== b, before);
+  assert.notEqual(await size(), before);
+
+  await page.click('#library .lib-open-menu');
+  assert.deepEqual(await page.$$eval('.popup-menu button', (els) => els.map((b) => b.textContent.trim())), ['One Book or File…']);
+  await page.keyboard.press('Escape');
+  await shot('library-side');
+});

@@ -32,6 +32,54 @@ const FILTERS_KEY = 'tessary-home-filters';
 const SORT_KEY = 'tessary-home-sort2';
 const FOLDED_KEY = 'tessary-library-folded';
 const SIZES = { s: 'Small covers', m: 'Medium covers', l: 'Large covers', xl: 'Extra large covers' };
+const SIDE_KEY = 'tessary-home-side';
+/** The side panel's width: kept between these, 270 to begin with. */
+export const SIDE_MIN = 190;
+export const SIDE_MAX = 480;
+const SIDE_STEP = 20;
+/** Ctrl and the mouse wheel change the cover size at most this often. */
+export const WHEEL_EVERY = 180;
+
+// What the library's Open menu does, installed by the assembly (the desk's
+// open dialog in the desktop program, the importer's file choice in a browser).
+const actions = { openFile: () => {} };
+
+/** Installs the library screen's outside actions: `openFile`. */
+export function setHomeActions(fns) {
+  Object.assign(actions, fns);
+}
+
+/** The side panel's width and whether it shows, as remembered. */
+export function sidePanel() {
+  const side = readJSON(SIDE_KEY, {});
+  const w = Number(side.w);
+  return { w: Number.isFinite(w) ? Math.min(SIDE_MAX, Math.max(SIDE_MIN, Math.round(w))) : 270, show: side.show !== false };
+}
+
+function setSidePanel(change) {
+  localSet(SIDE_KEY, JSON.stringify({ ...sidePanel(), ...change }));
+  applySidePanel();
+}
+
+function applySidePanel() {
+  const root = home.root;
+  if (!root) return;
+  const { w, show } = sidePanel();
+  root.style.gridTemplateColumns = show ? `${w}px 6px 1fr` : '1fr';
+  root.classList.toggle('lib-side-hidden', !show);
+  const toggle = root.querySelector('.lib-side-toggle');
+  if (toggle) {
+    toggle.setAttribute('aria-pressed', String(show));
+    toggle.textContent = show ? 'Hide Side Panel' : 'Show Side Panel';
+  }
+}
+
+/** The next cover size up (1) or down (−1), staying within the sizes. */
+export function stepSize(size, direction) {
+  const keys = Object.keys(SIZES);
+  const at = Math.max(0, keys.indexOf(size));
+  return keys[Math.min(keys.length - 1, Math.max(0, at + direction))];
+}
 
 const readJSON = (key, fallback) => {
   try {
@@ -387,6 +435,7 @@ export function renderHome() {
       <button type="button" data-choose="all">${home.choosing.length === books.length && books.length ? 'Select None' : 'Select All'}</button>
       <button type="button" class="primary" data-choose="done">Done</button></div>` : '';
   root.innerHTML = `<aside class="lib-side"><ul class="lib-tree">${treeHTML(tree, folded)}</ul></aside>
+    <div class="lib-gutter" role="separator" aria-orientation="vertical" aria-label="Side panel width" tabindex="0"></div>
     <div class="lib-main">
       <header class="lib-bar">
         <h2 class="lib-heading">Library</h2>
@@ -399,6 +448,8 @@ export function renderHome() {
         <button type="button" class="lib-view" aria-pressed="${view.view === 'details'}">${view.view === 'details' ? 'Covers' : 'Details'}</button>
         <button type="button" class="lib-select">${home.choosing ? 'Done' : 'Select'}</button>
         <button type="button" class="lib-new-menu" aria-haspopup="menu">New ▾</button>
+        <button type="button" class="lib-open-menu" aria-haspopup="menu">Open ▾</button>
+        <button type="button" class="lib-side-toggle" aria-pressed="true">Hide Side Panel</button>
         ${state.book ? '<button type="button" class="primary lib-back">Back to the Book</button>' : ''}
       </header>
       ${chooseBar}
@@ -406,7 +457,37 @@ export function renderHome() {
       <div class="lib-listing">${listingHTML(list, books, inSel, { view, sort, filters })}</div>
     </div>`;
   wireHome(root, tree, books);
+  applySidePanel();
   fillLater(root, books);
+}
+
+// Dragging the side panel's edge sets its width (remembered when let go).
+function dragSide(down) {
+  const doc = globalThis.document;
+  down.preventDefault();
+  const move = (e) => {
+    const w = Math.min(SIDE_MAX, Math.max(SIDE_MIN, Math.round(e.clientX)));
+    if (home.root) home.root.style.gridTemplateColumns = `${w}px 6px 1fr`;
+  };
+  const up = (e) => {
+    doc.removeEventListener('pointermove', move);
+    doc.removeEventListener('pointerup', up);
+    setSidePanel({ w: e.clientX });
+  };
+  doc.addEventListener('pointermove', move);
+  doc.addEventListener('pointerup', up);
+}
+
+let lastWheel = 0;
+// Ctrl (or ⌘) with the wheel over the covers: one size step at most every 180 ms.
+function wheelSize(e, now = Date.now()) {
+  if (!(e.ctrlKey || e.metaKey) || !e.deltaY) return;
+  e.preventDefault();
+  const { view } = settings();
+  if (view.view === 'details' || now - lastWheel < WHEEL_EVERY) return;
+  lastWheel = now;
+  const size = stepSize(view.size, e.deltaY < 0 ? 1 : -1);
+  if (size !== view.size) setSetting(VIEW_KEY, { size });
 }
 
 function listingHTML(list, books, inSel, { view, sort, filters }) {
@@ -477,6 +558,17 @@ function wireHome(root, tree, books) {
   });
   on('.lib-back', 'click', () => closeHome());
   on('.lib-new-menu', 'click', (e) => openPopupMenu(e.currentTarget, [{ label: 'New Book', run: () => newBookHere() }]));
+  on('.lib-open-menu', 'click', (e) => openPopupMenu(e.currentTarget, [
+    { label: 'One Book or File…', hint: 'A Tessary book, or a Word, Markdown, Vellum, EPUB or text file', run: () => actions.openFile() },
+  ]));
+  on('.lib-side-toggle', 'click', () => setSidePanel({ show: !sidePanel().show }));
+  on('.lib-gutter', 'pointerdown', (e) => dragSide(e));
+  on('.lib-gutter', 'keydown', (e) => {
+    if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
+    e.preventDefault();
+    setSidePanel({ w: sidePanel().w + (e.key === 'ArrowRight' ? SIDE_STEP : -SIDE_STEP) });
+  });
+  on('.lib-main', 'wheel', (e) => wheelSize(e));
   wireBooks(root, books);
 }
 
