@@ -220,3 +220,16 @@ test('the side panel can be narrowed with the keys on its edge and hidden, and C
   await page.keyboard.press('Escape');
   await shot('library-side');
 });
+
+test('the tile menu marks a book published, ticked there afterwards, with its band on the tile', async () => {
+  await page.fill('#library .lib-search', 'Book 43 of');
+  await page.click('#library .lib-more[data-menu="gen43"]', { force: true });
+  await page.click('.popup-menu button:has-text("Status: Published")');
+  await page.waitForSelector('#library [data-book="gen43"] .lib-status');
+  assert.equal(await page.textContent('#library [data-book="gen43"] .lib-status'), 'Published');
+  assert.equal(await page.textContent('#toast .toast-text'), '“Book 43 of the Tide” is marked published');
+  await page.click('#library .lib-more[data-menu="gen43"]', { force: true });
+  const labels = await page.$$eval('.popup-menu button', (els) => els.map((b) => b.textContent));
+  assert.ok(labels.includes('✓ Status: Published') && labels.includes('Status: Draft'), labels.join(' | '));
+  await page.keyboard.press('Escape');
+});

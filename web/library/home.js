@@ -12,7 +12,8 @@ import { askText } from '../look/dialogs.js';
 import { openPopupMenu } from '../look/popup-menu.js';
 import { completeRecord } from '../desk/working-copy.js';
 import { showBook } from '../desk/saving.js';
-import { deskPaths } from '../desk/files.js';
+import { deskPaths, deskReveal } from '../desk/files.js';
+import { inShell } from '../desk/shell.js';
 import { hook } from '../desk/hooks.js';
 import { changeEntry, libraryBooks, onIndexChange } from './index.js';
 import { putInSeries, seriesNameKey } from './series.js';
@@ -21,6 +22,7 @@ import { removeBooks, undoRemoval } from './remove.js';
 import { startNewBook } from './new-book.js';
 import { backfillLibrary } from './backfill.js';
 import { duplicateFromLibrary } from './duplicate.js';
+import { setPubStatus } from './status.js';
 import { generateLibraryBooks } from '../ebook/generate-batch.js';
 import {
   ALL, DETAIL_COLS, SORTS, STATUS_NAMES, authorColor, formatCount, formatDate, authorKey, countsLine, layoutOf, libraryTree, listHeading,
@@ -655,8 +657,20 @@ function tileMenu(id, anchor) {
       if (label !== null) await changeLibraryBook(id, { editionLabel: label.trim().slice(0, 30) || undefined });
     },
   });
+  for (const [status, name] of Object.entries(STATUS_NAMES)) {
+    const current = (e.pubStatus || 'draft') === status;
+    items.push({ label: `${current ? '✓ ' : ''}Status: ${name}${status === 'preorder' ? '…' : ''}`, run: () => setPubStatus(id, status) });
+  }
   items.push({ label: 'Duplicate…', run: () => duplicateFromLibrary(id) });
   items.push({ label: e.templatePin ? 'Unpin Template' : 'Pin as Template', run: () => pinTemplate(id, !e.templatePin) });
+  const path = inShell() ? deskPaths[id] : null;
+  if (path) {
+    items.push({ label: 'Show in Files', run: () => deskReveal(path) });
+    items.push({
+      label: 'Copy File Location',
+      run: () => globalThis.navigator?.clipboard?.writeText(path).then(() => toast('File location copied.'), () => toast('The file location couldn’t be copied.')),
+    });
+  }
   items.push({ label: 'Remove from Library…', run: () => removeBooks([id]) });
   openPopupMenu(anchor, items);
 }
