@@ -233,3 +233,23 @@ test('the tile menu marks a book published, ticked there afterwards, with its ba
   assert.ok(labels.includes('✓ Status: Published') && labels.includes('Status: Draft'), labels.join(' | '));
   await page.keyboard.press('Escape');
 });
+
+test('New › New Series… starts choosing books for a series, and Put in a Series… names it', async () => {
+  await page.fill('#library .lib-search', 'Book 12');
+  await page.click('#library .lib-new-menu');
+  await page.click('.popup-menu button:has-text("New Series…")');
+  assert.match(await page.textContent('#library .lib-choose-bar'), /New series: tap its books in reading order, then choose Put in a Series…/);
+  await page.click('#library [data-book="gen121"]');
+  await page.click('#library [data-book="gen12"]');
+  await page.click('#library [data-choose="series"]');
+  await page.waitForSelector('.dialog-field');
+  await page.fill('.dialog-field', 'Lantern Coast');
+  await page.click('.dialog button.primary');
+  await page.waitForFunction(() => /2 books in “Lantern Coast”/.test(document.querySelector('#toast')?.textContent || ''));
+  const numbers = await page.evaluate(async () => {
+    const { entryOf } = await import('/library/index.js');
+    return [entryOf('gen121').seriesNumber, entryOf('gen12').seriesNumber];
+  });
+  assert.deepEqual(numbers, ['1', '2'], 'numbered in the order tapped');
+  await page.click('#library [data-choose="done"]');
+});

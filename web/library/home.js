@@ -97,6 +97,7 @@ const home = {
   sel: ALL,
   search: '',
   choosing: null, // ids in the order tapped, while the selection mode is on
+  choosingHint: '', // what the selection bar says before the first tap, when not the usual
 };
 
 function settings() {
@@ -428,7 +429,7 @@ export function renderHome() {
   const books = sortBooks(listedBooks(list, { sel: home.sel, search: home.search, filters }), sort);
   const inSel = listedBooks(list, { sel: home.sel });
   const chooseBar = home.choosing ? `<div class="lib-choose-bar" role="toolbar">
-      <span>${home.choosing.length ? `${home.choosing.length} ${home.choosing.length === 1 ? 'book' : 'books'} chosen, numbered in the order you tapped them` : 'Tap the books you want (in reading order, if they’re for a series)'}</span>
+      <span>${home.choosing.length ? `${home.choosing.length} ${home.choosing.length === 1 ? 'book' : 'books'} chosen, numbered in the order you tapped them` : home.choosingHint || 'Tap the books you want (in reading order, if they’re for a series)'}</span>
       <button type="button" data-choose="open"${home.choosing.length ? '' : ' disabled'}>${home.choosing.length > 1 ? `Open ${home.choosing.length} Books` : 'Open'}</button>
       <button type="button" data-choose="generate"${home.choosing.length ? '' : ' disabled'}>Generate…</button>
       <button type="button" data-choose="series"${home.choosing.length ? '' : ' disabled'}>Put in a Series…</button>
@@ -556,10 +557,21 @@ function wireHome(root, tree, books) {
   on('.lib-view', 'click', () => setSetting(VIEW_KEY, { view: settings().view.view === 'details' ? 'grid' : 'details' }));
   on('.lib-select', 'click', () => {
     home.choosing = home.choosing ? null : [];
+    home.choosingHint = '';
     renderHome();
   });
   on('.lib-back', 'click', () => closeHome());
-  on('.lib-new-menu', 'click', (e) => openPopupMenu(e.currentTarget, [{ label: 'New Book', run: () => newBookHere() }]));
+  on('.lib-new-menu', 'click', (e) => openPopupMenu(e.currentTarget, [
+    { label: 'New Book', run: () => newBookHere() },
+    {
+      label: 'New Series…',
+      run: () => {
+        home.choosing = [];
+        home.choosingHint = 'New series: tap its books in reading order, then choose Put in a Series…';
+        renderHome();
+      },
+    },
+  ]));
   on('.lib-open-menu', 'click', (e) => openPopupMenu(e.currentTarget, [
     { label: 'One Book or File…', hint: 'A Tessary book, or a Word, Markdown, Vellum, EPUB or text file', run: () => actions.openFile() },
   ]));
