@@ -253,3 +253,20 @@ test('New › New Series… starts choosing books for a series, and Put in a Ser
   assert.deepEqual(numbers, ['1', '2'], 'numbered in the order tapped');
   await page.click('#library [data-choose="done"]');
 });
+
+test('Change ▾ in the selection bar sets the language of every chosen book', async () => {
+  await page.fill('#library .lib-search', 'Book 13');
+  await page.click('#library .lib-select');
+  await page.click('#library [data-book="gen131"]');
+  await page.click('#library [data-book="gen132"]');
+  await page.click('#library [data-choose="change"]');
+  await page.click('.popup-menu button:has-text("Language: German")');
+  await page.waitForFunction(() => /Language set to German for 2 books/.test(document.querySelector('#toast')?.textContent || ''));
+  const langs = await page.evaluate(async () => {
+    const { loadStoredBook } = await import('/book/store.js');
+    const { entryOf } = await import('/library/index.js');
+    return [(await loadStoredBook('gen131')).language, entryOf('gen132').language, entryOf('gen132').langChecked];
+  });
+  assert.deepEqual(langs, ['de', 'de', 2]);
+  await page.click('#library [data-choose="done"]');
+});

@@ -434,6 +434,7 @@ export function renderHome() {
       <button type="button" data-choose="generate"${home.choosing.length ? '' : ' disabled'}>Generate…</button>
       <button type="button" data-choose="series"${home.choosing.length ? '' : ' disabled'}>Put in a Series…</button>
       <button type="button" data-choose="unseries"${home.choosing.some((id) => list.find((e) => e.id === id)?.seriesName) ? '' : ' disabled'}>Take Out of Series</button>
+      <button type="button" data-choose="change" aria-haspopup="menu"${home.choosing.length ? '' : ' disabled'}>Change ▾</button>
       <button type="button" data-choose="remove"${home.choosing.length ? '' : ' disabled'}>Remove…</button>
       <button type="button" data-choose="all">${home.choosing.length === books.length && books.length ? 'Select None' : 'Select All'}</button>
       <button type="button" class="primary" data-choose="done">Done</button></div>` : '';
@@ -620,7 +621,7 @@ function wireBooks(root, books) {
   });
   on('[data-menu]', 'click', (e) => tileMenu(e.currentTarget.dataset.menu, e.currentTarget));
   on('[data-series]', 'click', (e) => seriesMenu(e.currentTarget.dataset.series, e.currentTarget));
-  on('[data-choose]', 'click', (e) => chooseAction(e.currentTarget.dataset.choose, books));
+  on('[data-choose]', 'click', (e) => chooseAction(e.currentTarget.dataset.choose, books, e.currentTarget));
 }
 
 // A new book for the author and language chosen in the side tree.
@@ -714,9 +715,38 @@ function seriesMenu(name, anchor) {
   ]);
 }
 
-async function chooseAction(action, shown) {
+// The selection bar's Change menu: a language or an edition label for every chosen book.
+function changeChosenMenu(anchor, ids) {
+  const done = (what) => toast(`${what} for ${ids.length} ${ids.length === 1 ? 'book' : 'books'}`);
+  const items = Object.entries(LANGUAGES).sort((a, b) => a[1].localeCompare(b[1])).map(([code, name]) => ({
+    label: `Language: ${name}`,
+    run: async () => {
+      for (const id of ids) {
+        await changeLibraryBook(id, { language: code });
+        await changeEntry(id, { langChecked: 2 });
+      }
+      done(`Language set to ${name}`);
+    },
+  }));
+  items.push({
+    label: 'Edition Label…',
+    run: async () => {
+      const label = await askText('Edition Label', `A label across the covers of the ${ids.length} chosen books (like Print or Large Print). Leave it empty to take labels off.`, { ok: 'Save' });
+      if (label === null) return;
+      const value = label.trim().slice(0, 30);
+      for (const id of ids) await changeLibraryBook(id, { editionLabel: value || undefined });
+      done(value ? `Edition label set to “${value}”` : 'Edition labels taken off');
+    },
+  });
+  openPopupMenu(anchor, items);
+}
+
+async function chooseAction(action, shown, anchor = null) {
   const ids = home.choosing || [];
   switch (action) {
+    case 'change':
+      if (anchor && ids.length) changeChosenMenu(anchor, [...ids]);
+      return;
     case 'open':
       home.choosing = null;
       await openLibraryBook(ids[0]);
