@@ -231,7 +231,11 @@ test('the tile menu marks a book published, ticked there afterwards, with its ba
   await page.click('#library .lib-more[data-menu="gen43"]', { force: true });
   const labels = await page.$$eval('.popup-menu button', (els) => els.map((b) => b.textContent));
   assert.ok(labels.includes('✓ Status: Published') && labels.includes('Status: Draft'), labels.join(' | '));
-  await page.keyboard.press('Escape');
+  // Language… lists the languages with the book's ticked; choosing one changes the book.
+  await page.click('.popup-menu button:has-text("Language…")');
+  assert.ok((await page.$$eval('.popup-menu button', (els) => els.map((b) => b.textContent))).includes('✓ German'), 'book 43 is one of the German ones');
+  await page.click('.popup-menu button:text-is("French")');
+  await page.waitForFunction(async () => (await import('/book/store.js')).loadStoredBook('gen43').then((b) => b.language === 'fr'));
 });
 
 test('New › New Series… starts choosing books for a series, and Put in a Series… names it', async () => {

@@ -674,6 +674,17 @@ function tileMenu(id, anchor) {
     const current = (e.pubStatus || 'draft') === status;
     items.push({ label: `${current ? '✓ ' : ''}Status: ${name}${status === 'preorder' ? '…' : ''}`, run: () => setPubStatus(id, status) });
   }
+  items.push({
+    label: 'Language…',
+    // The languages in a menu of their own, the book's ticked; a choice marks the check done.
+    run: () => openPopupMenu(anchor, Object.entries(LANGUAGES).sort((a, b) => a[1].localeCompare(b[1])).map(([code, name]) => ({
+      label: `${(e.language || 'en') === code ? '✓ ' : ''}${name}`,
+      run: async () => {
+        await changeLibraryBook(id, { language: code });
+        await changeEntry(id, { langChecked: 2 });
+      },
+    }))),
+  });
   items.push({ label: 'Duplicate…', run: () => duplicateFromLibrary(id) });
   items.push({ label: e.templatePin ? 'Unpin Template' : 'Pin as Template', run: () => pinTemplate(id, !e.templatePin) });
   const path = inShell() ? deskPaths[id] : null;
