@@ -75,7 +75,7 @@ export function menuModelOf(cx = {}) {
       ? cmd('Save', 'save', { key: 's', hint: 'Tessary saves as you write; Save also keeps a backup copy' })
       : cmd('Save…', 'save', { key: 's' }),
     desktop ? cmd('Save As…', 'saveAs', { key: 's', shift: true }) : null,
-    cmd('Duplicate…', 'duplicate'),
+    cmd('Duplicate…', 'duplicate', { hint: 'A copy for another edition: the paperback, large print or a translation' }),
     desktop ? cmd('Show in Files', 'reveal', { hidden: () => !cx.hasFile }) : null,
     desktop ? cmd('Manage Backups…', 'manageBackups') : null,
     cmd('Revert to Saved / Version History…', 'history'),
