@@ -31,7 +31,7 @@ import { addElements, createPart, createVolume, move, removeChosen } from './edi
 import { elementSettings, runElementAction, setElementSetting } from './editor/settings-panel.js';
 
 import {
-  BOOK_WINDOW, announce, busSend, deskWindowList, markWindow, onBus, openBookWindow, openPathElsewhere, openSetupWindow,
+  BOOK_WINDOW, announce, busSend, deskWindowList, markWindow, onBus, openBookWindow, openPathElsewhere, openSetupWindow, windowOfBook,
   opensElsewhere, shownElsewhere, unmarkWindow, windowTitleFor,
 } from './desk/windows.js';
 import { openHistory } from './desk/history-dialog.js';
@@ -40,13 +40,13 @@ import { warnBooksFolderFallback } from './desk/books-folder.js';
 import { openSettings } from './desk/settings-dialog.js';
 import { openGenerate } from './ebook/generate-dialog.js';
 import { exportDocx } from './docx/export.js';
-import { entryOf, libraryBooks, loadIndex, noteStoredBook, setIndexAnnouncer, touchIndex } from './library/index.js';
+import { changeEntries, entryOf, libraryBooks, loadIndex, noteStoredBook, setIndexAnnouncer, touchIndex } from './library/index.js';
 import { startNewBook, openNewBook } from './library/new-book.js';
 import { sampleBook } from './book/sample.js';
 import { turnPage, jumpElement } from './ebook/preview.js';
 import { printState, moveSpread, printJumpElement } from './print/preview.js';
 import { duplicateBook } from './library/duplicate.js';
-import { openHome, setHomeActions } from './library/home.js';
+import { openHome, openLibraryBook, setHomeActions } from './library/home.js';
 import { importPaths, openImport, setImportSeams, REVIEW_DELAY } from './import/manuscript.js';
 import { openImportReview } from './import/check.js';
 import { convertOther } from './import/other-formats.js';
@@ -146,6 +146,9 @@ const MENU_ACTIONS = {
   saveAs: () => deskSaveAs(),
   reveal: () => state.book && deskReveal(deskPaths[state.book.id]),
   history: () => openHistory(),
+  openRecent: (id) => openLibraryBook(id),
+  // Clear Menu: every book not open leaves Open Recent until it is saved again.
+  clearRecent: () => changeEntries(libraryBooks().filter((e) => !e.hidden && !isOpenAnywhere(e.id)).map((e) => [e.id, { hidden: 1 }])),
   previewPage: (direction) => (printState.showing ? moveSpread(direction) : turnPage(direction)),
   previewChapter: (direction) => (printState.showing ? printJumpElement(direction) : jumpElement(direction)),
   checkImport: () => openImportReview(false),
@@ -216,6 +219,14 @@ const MENU_ACTIONS = {
   shortcuts: () => showShortcuts(),
 };
 
+const isOpenAnywhere = (id) => Boolean((state.book && state.book.id === id) || windowOfBook(id));
+
+// File › Open Recent: the 15 most recently saved books not cleared from it.
+function recentBooks() {
+  return libraryBooks().filter((e) => !e.hidden).sort((a, b) => (Number(b.savedAt) || 0) - (Number(a.savedAt) || 0)).slice(0, 15)
+    .map((e) => ({ id: e.id, title: e.title || 'Untitled', author: e.author || '', open: isOpenAnywhere(e.id) }));
+}
+
 // What the menus show that depends on the moment.
 function menuContext() {
   const book = state.book;
@@ -226,6 +237,7 @@ function menuContext() {
     hasFile: Boolean(book && deskPaths[book.id]),
     windows: deskWindowList(),
     element: book ? elementSettings() : null,
+    recent: recentBooks(),
     addGroups: addGroups(book).map((g) => ({ ...g, labels: Object.fromEntries(g.types.map((t) => [t, TYPES[t]?.label || t])) })),
     fullScreen: Boolean(globalThis.document?.fullscreenElement),
     exportItems: PLATFORM_ORDER.map((store) => ({

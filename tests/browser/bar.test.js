@@ -109,3 +109,27 @@ test('Preview › Next Page and Previous Page turn the preview’s pages', async
   await fromMenu('Preview', 'Previous Page');
   await page.waitForFunction(async (s) => (await import('/ebook/preview.js')).previewState().current === s, start);
 });
+
+test('File › Open Recent lists the books last saved, ticks the open one, and Clear Menu keeps only that one', async () => {
+  await page.evaluate(async () => {
+    const { storeBookRecord } = await import('/book/store.js');
+    const { noteStoredBook } = await import('/library/index.js');
+    const book = { id: 'brecent1', title: 'Salt Road', author: 'Ann Lee', savedAt: Date.now() - 60000, elements: [{ id: 'r1', type: 'chapter', html: '<p>x</p>' }] };
+    await storeBookRecord(book);
+    await noteStoredBook(book);
+  });
+  const recent = async () => {
+    await fromMenu('File', 'Open Recent');
+    const rows = await page.locator('.mb-menu').last().locator('.mb-item').evaluateAll((els) => els.map((b) => `${b.getAttribute('aria-checked') === 'true' ? '✓' : ''}${b.querySelector('.mb-label').textContent}`));
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    return rows;
+  };
+  const before = await recent();
+  assert.ok(before.includes('✓The Lighthouse Recipe · Sample Author'), before.join(' | '));
+  assert.ok(before.includes('Salt Road · Ann Lee'), before.join(' | '));
+  await fromMenu('File', 'Open Recent', 'Clear Menu');
+  await page.waitForFunction(async () => (await import('/library/index.js')).entryOf('brecent1')?.hidden === 1);
+  const after = await recent();
+  assert.deepEqual(after.filter((r) => r !== 'Clear Menu'), ['✓The Lighthouse Recipe · Sample Author']);
+});

@@ -67,7 +67,15 @@ export function menuModelOf(cx = {}) {
     later('New Box Set…'),
     '-',
     cmd('Open…', 'open', { key: 'o' }),
-    subLater('Open Recent'),
+    has('openRecent')
+      ? sub('Open Recent', (cx.recent || []).length
+        ? [
+          ...cx.recent.map((r) => ({ label: r.author ? `${r.title} · ${r.author}` : r.title, checked: () => r.open, run: () => actions.openRecent(r.id) })),
+          '-',
+          cmd('Clear Menu', 'clearRecent'),
+        ]
+        : [later('No recent books')])
+      : subLater('Open Recent'),
     later('Open Folder…', { hint: 'Tessary finds the books in a folder and leaves notes out' }),
     '-',
     desktop ? cmd('Close', 'close', { key: 'w' }) : null,
