@@ -21,15 +21,18 @@ test('300 books survive a restart; search, open and Ctrl+Z after a removal work 
     // A first start shows the sample book, in a window of its own; the
     // books are stored from there (the library window redraws as they come).
     await s.bookWindow("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'");
-    await s.runAsync(`const { storeBookRecord } = await import('./book/store.js');
+    // In runs of 50, each well inside the driver's 30-second script limit on a busy machine.
+    for (let from = 0; from < 300; from += 50) {
+      await s.runAsync(`const { storeBookRecord } = await import('./book/store.js');
       const { noteStoredBook } = await import('./library/index.js');
-      for (let i = 0; i < 300; i++) {
+      for (let i = ${from}; i < ${from + 50}; i++) {
         const book = { id: 'gen' + i, title: 'Book ' + i + ' of the Tide', author: ['Ann Lee', 'Bo Marsh', 'Cara Voss'][i % 3],
           language: i % 10 === 3 ? 'de' : 'en', seriesName: i % 5 ? '' : 'Night Ferry', seriesNumber: i % 5 ? '' : String(i / 5 + 1),
           savedAt: 1700000000000 + i, elements: [{ id: 'c' + i, type: 'chapter', title: 'One', html: '<p>' + 'word '.repeat(5 + i) + '</p>' }] };
         await storeBookRecord(book);
         await noteStoredBook(book);
       }`);
+    }
   } finally {
     await s.end();
   }
