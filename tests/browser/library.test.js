@@ -274,3 +274,16 @@ test('Change ▾ in the selection bar sets the language of every chosen book', a
   assert.deepEqual(langs, ['de', 'de', 2]);
   await page.click('#library [data-choose="done"]');
 });
+
+test('New › New from Template starts a book from a copy of a pinned book', async () => {
+  await page.fill('#library .lib-search', 'Book 44 of');
+  await page.click('#library .lib-more[data-menu="gen44"]', { force: true });
+  await page.click('.popup-menu button:has-text("Pin as Template")');
+  await page.click('#library .lib-new-menu');
+  await page.click('.popup-menu button:has-text("New from Template: 📌 Book 44 of the Tide")');
+  await page.waitForFunction(async () => {
+    const { state } = await import('/state.js');
+    return state.book && state.book.id !== 'gen44' && state.book.title === 'Book 44 of the Tide';
+  });
+  await page.waitForFunction(() => /A new book from the template “Book 44 of the Tide”/.test(document.querySelector('#toast .toast-text')?.textContent || ''));
+});

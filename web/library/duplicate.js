@@ -157,3 +157,26 @@ export async function duplicateFromLibrary(id, options = {}) {
   }
   return duplicateBook(book, options);
 }
+
+/**
+ * New › New from Template: a new book that starts as a copy of a pinned
+ * book (without its id, uuid, ISBN and file name), opened for writing.
+ */
+export async function newFromTemplate(id) {
+  let book = null;
+  try {
+    book = await loadStoredBook(id);
+  } catch {
+    book = null;
+  }
+  if (!book) {
+    toast('That book couldn’t be read from the Library.');
+    return null;
+  }
+  const copy = structuredClone(book);
+  for (const key of ['id', 'uuid', 'fileGone', 'fileName']) delete copy[key];
+  copy.isbn = '';
+  const opened = await openNewBook(copy);
+  if (opened) toast(`A new book from the template “${book.title || 'Untitled'}”.`);
+  return opened;
+}

@@ -49,3 +49,16 @@ test('edition names and choices', async () => {
   assert.deepEqual(editionChoices(book()).map((c) => c.label), ['Ebook edition', 'Paperback edition', 'Hardcover edition', 'Large Print edition']);
   assert.deepEqual(editionChoices(book({ editionLabel: 'Box Set' })).map((c) => c.value).slice(-1), ['Box Set']);
 });
+
+test('a new book from a template is a copy of it under a new id, without its ISBN and file name', async () => {
+  const { storeBookRecord, loadStoredBook } = await import('../book/store.js');
+  const { newFromTemplate } = await import('./duplicate.js');
+  const template = book({ id: 'tmpl1', fileName: 'Salt Road (2)', styleId: 'longitude' });
+  await storeBookRecord(template);
+  const made = await newFromTemplate('tmpl1');
+  assert.notEqual(made.id, 'tmpl1');
+  assert.deepEqual([made.title, made.styleId, made.isbn, made.fileName, made.uuid], ['Salt Road', 'longitude', '', undefined, undefined]);
+  assert.equal((await loadStoredBook(made.id)).elements[0].html, '<p>One.</p>');
+  assert.equal((await loadStoredBook('tmpl1')).isbn, '9780000000001', 'the template stays as it was');
+  assert.equal(await newFromTemplate('gone'), null);
+});

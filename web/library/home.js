@@ -21,7 +21,7 @@ import { changeLibraryBook } from './change.js';
 import { removeBooks, undoRemoval } from './remove.js';
 import { startNewBook } from './new-book.js';
 import { backfillLibrary } from './backfill.js';
-import { duplicateFromLibrary } from './duplicate.js';
+import { duplicateFromLibrary, newFromTemplate } from './duplicate.js';
 import { setPubStatus } from './status.js';
 import { generateLibraryBooks } from '../ebook/generate-batch.js';
 import {
@@ -564,6 +564,7 @@ function wireHome(root, tree, books) {
   on('.lib-back', 'click', () => closeHome());
   on('.lib-new-menu', 'click', (e) => openPopupMenu(e.currentTarget, [
     { label: 'New Book', run: () => newBookHere() },
+    ...libraryBooks().filter((x) => x.templatePin).map((x) => ({ label: `New from Template: 📌 ${x.title || 'Untitled'}`, run: () => newFromTemplate(x.id) })),
     {
       label: 'New Series…',
       run: () => {
