@@ -196,10 +196,65 @@ export function listHeading(list, sel, filters = {}) {
 }
 
 /**
- * How the books are laid out: { kind: 'details' | 'authors' | 'shelves' |
- * 'grid', groups: [{ title, books, series? }] }.
+ * The bonus books of the library: bonus id → { bonus, main }, for the books
+ * of `list` whose `bonusFor` names another book of `list`.
  */
-export function layoutOf(books, { sort = 'authors', sel = ALL, view = 'grid' } = {}) {
+export function bonusLinks(list) {
+  const byId = new Map(list.map((e) => [e.id, e]));
+  const out = new Map();
+  for (const bonus of list) {
+    const main = bonus.bonusFor && bonus.bonusFor !== bonus.id ? byId.get(bonus.bonusFor) : null;
+    if (main) out.set(bonus.id, { bonus, main });
+  }
+  return out;
+}
+
+/** The badge of a bonus book: "Bonus · <the main book's series number>", or "" for other books. */
+export function bonusBadge(e, links) {
+  const main = links?.get(e.id)?.main;
+  if (!main) return '';
+  return main.seriesNumber ? `Bonus · ${main.seriesNumber}` : 'Bonus';
+}
+
+/**
+ * Series shelves of `books`: one per series (`{ title, series, books }`),
+ * then the rest (`{ title: restTitle, books }`, left out when empty unless
+ * `keepRest`). With `links` (from `bonusLinks` over the library), a series
+ * whose main books have bonus books gets a second shelf right after it,
+ * `{ title: "<series> Bonus", bonusOf, line, slots: [{ main, bonuses }] }`,
+ * one slot per main book (box sets aside); the bonus books on it are shown
+ * on no other shelf.
+ */
+export function seriesShelves(books, { links = null, restTitle = 'Not in a series', keepRest = false } = {}) {
+  const byMain = new Map();
+  const shown = new Set(books.map((e) => e.id));
+  for (const { bonus, main } of links ? links.values() : []) {
+    // A bonus of a bonus, or of a book not listed here or in no series, stays where it is.
+    if (!shown.has(main.id) || links.has(main.id) || !seriesNameKey(main.seriesName)) continue;
+    if (!byMain.has(main.id)) byMain.set(main.id, []);
+    byMain.get(main.id).push(bonus);
+  }
+  const placed = new Set([...byMain.values()].flat().map((e) => e.id));
+  const visible = books.filter((e) => !placed.has(e.id));
+  const groups = [];
+  for (const [name, members] of seriesOf(visible)) {
+    groups.push({ title: name, series: name, books: members });
+    const slots = members.filter((e) => !e.boxSet).map((main) => ({ main, bonuses: byMain.get(main.id) || [] }));
+    const have = slots.filter((slot) => slot.bonuses.length).length;
+    if (have) groups.push({ title: `${name} Bonus`, bonusOf: name, line: `${have} of ${slots.length} books have a bonus`, slots });
+  }
+  const rest = visible.filter((e) => !seriesNameKey(e.seriesName));
+  if (rest.length || keepRest) groups.push({ title: restTitle, books: rest });
+  return groups;
+}
+
+/**
+ * How the books are laid out: { kind: 'details' | 'authors' | 'shelves' |
+ * 'grid', groups }. Shelves are as `seriesShelves` makes them; an author
+ * section is `{ key, title, books, shelves }`. With `links` (bonus shelves
+ * on), series get their bonus shelves, also under a chosen series.
+ */
+export function layoutOf(books, { sort = 'authors', sel = ALL, view = 'grid', links = null } = {}) {
   if (view === 'details') return { kind: 'details', groups: [{ title: '', books }] };
   if (sort === 'authors' && !sel.series && books.length) {
     const groups = new Map();
@@ -209,13 +264,23 @@ export function layoutOf(books, { sort = 'authors', sel = ALL, view = 'grid' } =
       groups.get(key).books.push(e);
     }
     const list = [...groups.values()].sort((a, b) => (a.key === 'none') - (b.key === 'none') || a.title.localeCompare(b.title));
+    for (const g of list) {
+      g.shelves = seriesShelves(g.books, { links, restTitle: g.books.some((e) => seriesNameKey(e.seriesName)) ? 'Not in a series' : '' });
+    }
     return { kind: 'authors', groups: list };
   }
   if (sort === 'shelves' && !sel.series && books.some((e) => seriesNameKey(e.seriesName))) {
-    const shelves = seriesOf(books).map(([name, members]) => ({ title: name, series: name, books: members }));
-    const rest = books.filter((e) => !seriesNameKey(e.seriesName));
-    shelves.push({ title: 'Not in a series', books: rest, newTile: true });
+    const shelves = seriesShelves(books, { links, keepRest: true });
+    shelves[shelves.length - 1].newTile = true;
     return { kind: 'shelves', groups: shelves };
+  }
+  if (sel.series && links) {
+    const shelves = seriesShelves(books, { links });
+    const bonus = shelves.filter((g) => g.slots);
+    if (bonus.length) {
+      const placed = new Set(bonus.flatMap((g) => g.slots.flatMap((slot) => slot.bonuses.map((e) => e.id))));
+      return { kind: 'grid', groups: [{ title: '', books: books.filter((e) => !placed.has(e.id)), newTile: true }, ...bonus] };
+    }
   }
   return { kind: 'grid', groups: [{ title: '', books, newTile: true }] };
 }

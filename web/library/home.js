@@ -25,8 +25,8 @@ import { duplicateFromLibrary, newFromTemplate } from './duplicate.js';
 import { setPubStatus } from './status.js';
 import { generateLibraryBooks } from '../ebook/generate-batch.js';
 import {
-  ALL, DETAIL_COLS, SORTS, STATUS_NAMES, authorColor, formatCount, formatDate, authorKey, countsLine, layoutOf, libraryTree, listHeading,
-  listedBooks, seriesColor, sortBooks, sortDetails, whenEdited,
+  ALL, DETAIL_COLS, SORTS, STATUS_NAMES, authorColor, formatCount, formatDate, authorKey, bonusBadge, bonusLinks, countsLine, layoutOf,
+  libraryTree, listHeading, listedBooks, seriesColor, sortBooks, sortDetails, whenEdited,
 } from './home-model.js';
 
 const VIEW_KEY = 'tessary-lib-view';
@@ -35,6 +35,7 @@ const SORT_KEY = 'tessary-home-sort2';
 const FOLDED_KEY = 'tessary-library-folded';
 const SIZES = { s: 'Small covers', m: 'Medium covers', l: 'Large covers', xl: 'Extra large covers' };
 const SIDE_KEY = 'tessary-home-side';
+const BONUS_KEY = 'tessary-bonus-shelves';
 /** The side panel's width: kept between these, 270 to begin with. */
 export const SIDE_MIN = 190;
 export const SIDE_MAX = 480;
@@ -43,13 +44,30 @@ const SIDE_STEP = 20;
 export const WHEEL_EVERY = 180;
 
 // What the library's Open menu does, installed by the assembly (the desk's
-// open dialog in the desktop program, the importer's file choice in a browser).
-const actions = { openFile: () => {} };
+// open dialog in the desktop program, the importer's file choice in a
+// browser; the folder import).
+const actions = { openFile: () => {}, openFolder: () => {} };
 
-/** Installs the library screen's outside actions: `openFile`. */
+/** Installs the library screen's outside actions: `openFile`, `openFolder`. */
 export function setHomeActions(fns) {
   Object.assign(actions, fns);
 }
+
+/** Whether series get their bonus shelves (View › Bonus Books Under Each Series). */
+export function bonusShelvesOn() {
+  return localGet(BONUS_KEY) === '1';
+}
+
+/** Shows bonus shelves or not, remembered for every window. */
+export function setBonusShelves(on) {
+  localSet(BONUS_KEY, on ? '1' : '0');
+  if (homeShown()) renderHome();
+}
+
+// Another window (a book window's View menu) may turn them on or off.
+globalThis.addEventListener?.('storage', (e) => {
+  if (e.key === BONUS_KEY && homeShown()) renderHome();
+});
 
 /** The side panel's width and whether it shows, as remembered. */
 export function sidePanel() {
@@ -264,6 +282,8 @@ function badgesHTML(e) {
   const out = [];
   if (e.editionLabel) out.push(`<span class="lib-band">${esc(e.editionLabel.replace(/\s*edition$/i, ''))} edition</span>`);
   if (e.seriesName && e.seriesNumber) out.push(`<span class="lib-num" style="background:${seriesColor(e.seriesNumber)}">${esc(e.seriesNumber)}</span>`);
+  const bonus = bonusBadge(e, drawing.links);
+  if (bonus) out.push(`<span class="lib-bonus">${esc(bonus)}</span>`);
   if (e.pubStatus === 'published') out.push('<span class="lib-status">Published</span>');
   else if (e.pubStatus === 'preorder') out.push(`<span class="lib-status">Pre-order${e.releaseDate ? ` · ${esc(formatDate(e.releaseDate, false))}` : ''}</span>`);
   if (e.templatePin) out.push('<span class="lib-pin">📌 Template</span>');
@@ -319,7 +339,7 @@ function emptyText(filters) {
 // moment later (or as they scroll into view), so the screen shows at once.
 const FIRST_TILES = 60;
 const LATER_CHUNK = 60;
-const drawing = { budget: FIRST_TILES, later: [], generation: 0 };
+const drawing = { budget: FIRST_TILES, later: [], generation: 0, links: null };
 
 function gridHTML(books, newTile = false) {
   const now = books.slice(0, Math.max(0, drawing.budget));
@@ -385,37 +405,48 @@ function booksHTML(books, { view, sort, filters }) {
   drawing.budget = FIRST_TILES;
   drawing.later = [];
   drawing.generation++;
+  drawing.links = bonusShelvesOn() ? bonusLinks(libraryBooks()) : null;
   if (!books.length && view.view !== 'details') {
     return `<p class="lib-empty">${esc(emptyText(filters))}</p>${gridHTML([], true)}`;
   }
-  const layout = layoutOf(books, { sort, sel: home.sel, view: view.view });
+  const layout = layoutOf(books, { sort, sel: home.sel, view: view.view, links: drawing.links });
   if (layout.kind === 'details') return detailsHTML(books, view);
   if (layout.kind === 'authors') {
     return layout.groups.map((g) => lazyHTML(() => `<section class="lib-section"><h3><button type="button" data-node="${esc(g.key)}">${esc(g.title)}</button> <span class="lib-sub">${esc(countsLine(g.books))}</span></h3>
-      ${shelvesOf(g.books)}</section>`, g.books)).join('') + gridHTML([], true);
+      ${g.shelves.map(shelfHTML).join('')}</section>`, g.books)).join('') + gridHTML([], true);
   }
   if (layout.kind === 'shelves') {
-    return layout.groups.map((g) => lazyHTML(() => shelfHTML(g.title, g.books, g.series, g.newTile), g.books)).join('');
+    return layout.groups.map((g) => lazyHTML(() => shelfHTML(g), g.books || g.slots)).join('');
   }
-  return gridHTML(books, true);
+  const [grid, ...bonus] = layout.groups;
+  return gridHTML(grid.books, true) + bonus.map(shelfHTML).join('');
 }
 
-// An author's books: a shelf per series, then the rest.
-function shelvesOf(books) {
-  const inSeries = sortBooks(books, 'shelves');
-  const groups = new Map();
-  for (const e of inSeries) {
-    const key = seriesNameKey(e.seriesName);
-    if (!groups.has(key)) groups.set(key, { name: e.seriesName.trim(), books: [] });
-    groups.get(key).books.push(e);
-  }
-  return [...groups].map(([key, g]) => (key ? shelfHTML(g.name, g.books, g.name, false) : shelfHTML(groups.size > 1 ? 'Not in a series' : '', g.books, null, false))).join('');
+// "<n> books", a box set counted apart ("and a box set", "and <n> box sets").
+function bookCount(books) {
+  const sets = books.filter((e) => e.boxSet).length;
+  const n = books.length - sets;
+  const text = `${n} ${n === 1 ? 'book' : 'books'}`;
+  return sets ? `${text} and ${sets === 1 ? 'a box set' : `${sets} box sets`}` : text;
 }
 
-function shelfHTML(title, books, series, newTile) {
-  const words = books.reduce((n, e) => n + (Number(e.words) || 0), 0);
-  const head = title ? `<header class="lib-shelf-head"><h4>${esc(title)}</h4><span class="lib-sub">${books.length} ${books.length === 1 ? 'book' : 'books'} · ${formatCount(words)} ${words === 1 ? 'word' : 'words'}</span>${series ? `<button type="button" class="lib-more" data-series="${esc(series)}" aria-label="Series menu">⋯</button>` : ''}</header>` : '';
-  return `<section class="lib-shelf">${head}${gridHTML(books, newTile)}</section>`;
+// A shelf of a series (with its menu), of the rest, or of a series' bonus books.
+function shelfHTML(g) {
+  if (g.slots) {
+    return `<section class="lib-shelf lib-bonus-shelf"><header class="lib-shelf-head"><h4>${esc(g.title)}</h4><span class="lib-sub">${esc(g.line)}</span></header>
+      <div class="lib-grid" role="list">${g.slots.map((slot) => (slot.bonuses.length ? slot.bonuses.map(tileHTML).join('') : noBonusHTML(slot.main))).join('')}</div></section>`;
+  }
+  const words = g.books.reduce((n, e) => n + (Number(e.words) || 0), 0);
+  const head = g.title ? `<header class="lib-shelf-head"><h4>${esc(g.title)}</h4><span class="lib-sub">${esc(bookCount(g.books))} · ${formatCount(words)} ${words === 1 ? 'word' : 'words'}</span>${g.series ? `<button type="button" class="lib-more" data-series="${esc(g.series)}" aria-label="Series menu">⋯</button>` : ''}</header>` : '';
+  return `<section class="lib-shelf">${head}${gridHTML(g.books, Boolean(g.newTile))}</section>`;
+}
+
+// The empty place of a main book that has no bonus yet.
+function noBonusHTML(main) {
+  return `<div class="lib-tile lib-no-bonus" role="listitem" data-bonus-of="${esc(main.id)}">
+    <span class="lib-cover lib-new-cover">No bonus yet</span>
+    <span class="lib-title">${esc(main.title)}</span>
+    <span class="lib-meta">${esc(`${main.seriesName} ${main.seriesNumber || ''}`.trim())}</span></div>`;
 }
 
 /** Draws the library screen from the index. */
@@ -576,6 +607,7 @@ function wireHome(root, tree, books) {
   ]));
   on('.lib-open-menu', 'click', (e) => openPopupMenu(e.currentTarget, [
     { label: 'One Book or File…', hint: 'A Tessary book, or a Word, Markdown, Vellum, EPUB or text file', run: () => actions.openFile() },
+    { label: 'A Folder of Books…', hint: 'Tessary finds the books in a folder and leaves notes out', run: () => actions.openFolder() },
   ]));
   on('.lib-side-toggle', 'click', () => setSidePanel({ show: !sidePanel().show }));
   on('.lib-gutter', 'pointerdown', (e) => dragSide(e));
@@ -686,6 +718,19 @@ function tileMenu(id, anchor) {
       },
     }))),
   });
+  const mains = bonusCandidates(e);
+  if (mains.length || e.bonusFor) {
+    items.push({
+      label: 'Bonus Book For…',
+      run: () => openPopupMenu(anchor, [
+        ...mains.map((main) => ({
+          label: `${e.bonusFor === main.id ? '✓ ' : ''}${main.seriesName} ${main.seriesNumber || ''}`.trim() + `: ${main.title}`,
+          run: () => setBonusFor(id, main.id),
+        })),
+        { label: `${e.bonusFor ? '' : '✓ '}None`, run: () => setBonusFor(id, '') },
+      ]),
+    });
+  }
   items.push({ label: 'Duplicate…', run: () => duplicateFromLibrary(id) });
   items.push({ label: e.templatePin ? 'Unpin Template' : 'Pin as Template', run: () => pinTemplate(id, !e.templatePin) });
   const path = inShell() ? deskPaths[id] : null;
@@ -698,6 +743,28 @@ function tileMenu(id, anchor) {
   }
   items.push({ label: 'Remove from Library…', run: () => removeBooks([id]) });
   openPopupMenu(anchor, items);
+}
+
+// The books a book can be the bonus of: the same author's other books in a
+// series, in series order; not a bonus book itself, nor one of its own bonuses.
+function bonusCandidates(e) {
+  const list = libraryBooks();
+  const links = bonusLinks(list);
+  return sortBooks(list.filter((x) => x.id !== e.id && authorKey(x) === authorKey(e) && seriesNameKey(x.seriesName)
+    && !x.boxSet && !links.has(x.id)), 'shelves');
+}
+
+/**
+ * Makes a library book the bonus book of another (`mainId`), or of none
+ * (""), on its record and its entry, and says so.
+ */
+export async function setBonusFor(id, mainId) {
+  const e = libraryBooks().find((x) => x.id === id);
+  const main = mainId ? libraryBooks().find((x) => x.id === mainId) : null;
+  if (!e || (mainId && !main) || mainId === id) return false;
+  await changeLibraryBook(id, { bonusFor: main ? main.id : undefined });
+  toast(main ? `“${e.title}” is now the bonus book for “${main.title}”` : `“${e.title}” is no longer a bonus book`);
+  return true;
 }
 
 /** Pins a book as a template, or unpins it, and says so. */
