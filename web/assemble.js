@@ -46,13 +46,14 @@ import { sampleBook } from './book/sample.js';
 import { turnPage, jumpElement } from './ebook/preview.js';
 import { printState, moveSpread, printJumpElement } from './print/preview.js';
 import { duplicateBook } from './library/duplicate.js';
-import { openHome, openLibraryBook, setHomeActions } from './library/home.js';
+import { bonusShelvesOn, openHome, openLibraryBook, setBonusShelves, setHomeActions } from './library/home.js';
 import { importPaths, openImport, setImportSeams, REVIEW_DELAY } from './import/manuscript.js';
 import { openImportReview } from './import/check.js';
 import { convertOther } from './import/other-formats.js';
 import { reimportFromMenu, watchReimportRequests } from './import/reimport-flow.js';
 import { addChaptersFromMenu } from './import/add-chapters.js';
 import { openScrivImport } from './import/projects.js';
+import { openFolderOfBooks } from './import/folder.js';
 import { alreadyInLibrary } from './library/already.js';
 import { PACKAGE_FONT_SEAMS, packageFontLookup } from './fonts/user-fonts.js';
 import { openFontChooser } from './fonts/font-list.js';
@@ -167,6 +168,8 @@ const MENU_ACTIONS = {
   import: () => openImport(),
   addChapters: () => addChaptersFromMenu(),
   importScrivener: () => openScrivImport(),
+  openFolder: () => openFolderOfBooks(),
+  bonusShelves: () => setBonusShelves(!bonusShelvesOn()),
   reimport: () => reimportFromMenu(false),
   reimportNow: () => reimportFromMenu(true),
   addChapter: () => addElements(['chapter']),
@@ -238,6 +241,7 @@ function menuContext() {
     windows: deskWindowList(),
     element: book ? elementSettings() : null,
     recent: recentBooks(),
+    ticks: { bonusShelves: bonusShelvesOn() },
     addGroups: addGroups(book).map((g) => ({ ...g, labels: Object.fromEntries(g.types.map((t) => [t, TYPES[t]?.label || t])) })),
     fullScreen: Boolean(globalThis.document?.fullscreenElement),
     exportItems: PLATFORM_ORDER.map((store) => ({
@@ -336,7 +340,7 @@ export function assemble() {
   setDispatch({ desktop: inShell(), palette: MENU_ACTIONS.palette, shortcuts: MENU_ACTIONS.shortcuts });
   setEmptyActions({ newBook: MENU_ACTIONS.newBook, library: MENU_ACTIONS.library });
   // The library screen's Open menu: a book, or a manuscript for the importers.
-  setHomeActions({ openFile: () => (inShell() ? deskOpen() : openImport()) });
+  setHomeActions({ openFile: () => (inShell() ? deskOpen() : openImport()), openFolder: () => openFolderOfBooks() });
   // The native menu bar of a Mac; elsewhere the page's own bar is the menu.
   if (inShell()) sendNativeMenu(menuModelOf(menuContext()), { invoke, bookOpen: Boolean(state.book) });
 

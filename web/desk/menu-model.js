@@ -76,7 +76,7 @@ export function menuModelOf(cx = {}) {
         ]
         : [later('No recent books')])
       : subLater('Open Recent'),
-    later('Open Folder…', { hint: 'Tessary finds the books in a folder and leaves notes out' }),
+    cmd('Open Folder…', 'openFolder', { hint: 'Tessary finds the books in a folder and leaves notes out' }),
     '-',
     desktop ? cmd('Close', 'close', { key: 'w' }) : null,
     desktop
@@ -281,6 +281,7 @@ export function menuModelOf(cx = {}) {
     cmd('Go to Text', 'goText', { key: '2', alt: true }),
     later('Sidebar', desktop ? { key: 't' } : {}),
     later('Preview'),
+    cmd('Bonus Books Under Each Series', 'bonusShelves', { checked: () => Boolean(cx.ticks?.bonusShelves) }),
     '-',
     later('Contents'),
     cmd('Styles', 'designs'),
