@@ -42,8 +42,29 @@ export function resultOf(E) {
 export async function layout(model, options = {}) {
   const E0 = await prepare(model);
   await preparePictures(model, options);
-  let E = run(model, { hyphenator: E0.hyph });
-  if ((model.elements || []).some((el) => el.type === 'toc')) E = run(model, { hyphenator: E0.hyph, labels: E.labels });
+  const elements = model.elements || [];
+  if (!elements.some((el) => el.type === 'toc')) {
+    const E = run(model, { hyphenator: E0.hyph });
+    model.pageLabels = E.labels;
+    return resultOf(E);
+  }
+  // The contents page prints the labels of the pages it lists, which the
+  // layout itself decides. The labels this book got last time are the
+  // first guess; a pass that ends with other labels than it printed is
+  // run again with its own, as a layout without a guess is.
+  const key = elements.map((el) => el.id).join(' ');
+  let E = run(model, { hyphenator: E0.hyph, labels: LAST_LABELS.get(key) || null });
+  if (!LAST_LABELS.has(key) || !sameLabels(E.labels, LAST_LABELS.get(key))) E = run(model, { hyphenator: E0.hyph, labels: E.labels });
+  if (LAST_LABELS.size >= 20) LAST_LABELS.clear();
+  LAST_LABELS.set(key, E.labels);
   model.pageLabels = E.labels;
   return resultOf(E);
+}
+
+// The page labels last laid out per list of elements.
+const LAST_LABELS = new Map();
+
+function sameLabels(a, b) {
+  const keys = Object.keys(a);
+  return keys.length === Object.keys(b).length && keys.every((k) => a[k] === b[k]);
 }

@@ -8,7 +8,7 @@ import { newPage, placeLines, limit } from './pages.js';
 import { breakLines } from './lines.js';
 import { words } from './words.js';
 import { runsFromHTML } from './runs.js';
-import { run } from './layout.js';
+import { layout, run } from './layout.js';
 import { redecorate } from './decorate.js';
 import { footMarker } from './notes.js';
 import { fixtureModel } from './fixture-model.js';
@@ -151,6 +151,26 @@ test('labels: roman before the first chapter, arabic from it; title, copyright a
   assert.equal(deco(m.elements[3].startPage + 1), `PREFACEvi`);
   // The contents page got the chapter's number from the run before.
   assert.ok(E.pages[m.elements[2].startPage].ops.some((o) => o.t === '1' && !o.deco));
+});
+
+test('the contents page prints the labels its own layout ends with, also when the book changed since the last layout', async () => {
+  const book = (preface) => {
+    const m = model();
+    m.elements = [
+      { index: 0, id: 'toc', type: 'toc', headers: false, beginOn: 'right', head: { title: 'Contents' }, tocEntries: [{ id: 'pre', text: 'Preface', level: 0 }, { id: 'c2', text: 'Two', level: 0 }] },
+      { index: 1, id: 'pre', type: 'preface', headers: true, beginOn: 'either', head: { title: 'Preface' }, blocks: [p(lines(preface))] },
+      chapter(2, [p(lines(30))], { isStart: false, beginOn: 'either', head: { label: '1', title: 'Two' } }),
+    ];
+    m.pageNumbering = 'initial';
+    return m;
+  };
+  // The figures the contents page shows, in order.
+  const printed = (result) => result.pages[0].ops.filter((o) => o.op === 'text' && !o.deco && /^\d+$/.test(o.t)).map((o) => o.t);
+  for (const preface of [10, 130, 10]) {
+    const result = await layout(book(preface));
+    assert.deepEqual(printed(result), [result.labels.pre, result.labels.c2], `a preface of ${preface} lines`);
+  }
+  assert.deepEqual((await layout(book(130))).labels, { toc: '1', pre: '2', c2: '6' });
 });
 
 test('running heads and numbers follow the header record, and can be redrawn alone', () => {
