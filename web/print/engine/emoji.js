@@ -87,6 +87,9 @@ async function monoPicture(cluster) {
   return canvas.toDataURL('image/png');
 }
 
+// Picture data addresses in the model, skipped when looking for emoji.
+const DATA_ADDRESS = /^data:[a-z]+\/[\w.+-]+[;,]/i;
+
 /**
  * Sets the model's `emoji` to a map of emoji key → PNG data URL for every
  * emoji cluster in its elements, and returns the map. Mode "mono" draws
@@ -99,7 +102,9 @@ export async function printEmoji(model, mode) {
   const map = {};
   model.emoji = map;
   const clusters = new Map();
-  for (const m of JSON.stringify(model.elements || []).matchAll(emojiPattern())) {
+  // Pictures are data addresses many megabytes long with no emoji in them.
+  const text = JSON.stringify(model.elements || [], (key, value) => (typeof value === 'string' && DATA_ADDRESS.test(value) ? '' : value));
+  for (const m of text.matchAll(emojiPattern())) {
     if (isEmojiCluster(m[0])) clusters.set(emojiKey(m[0]), m[0]);
   }
   if (!clusters.size) return map;

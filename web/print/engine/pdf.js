@@ -55,6 +55,15 @@ async function deflater(doc) {
   return (text) => doc.context.flateStream(text).contents;
 }
 
+// A picture's pixels compressed: in the page by the browser's own zlib
+// (a compression stream), many times faster than the library's on the
+// megabytes a picture has; elsewhere by the writer's deflate.
+async function deflatePicture(data, deflate) {
+  if (nodeZlib || typeof globalThis.CompressionStream !== 'function') return deflate(data, true);
+  const stream = new Blob([data]).stream().pipeThrough(new globalThis.CompressionStream('deflate'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
 const now = () => (globalThis.performance?.now ? globalThis.performance.now() : Date.now());
 const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -207,14 +216,23 @@ class Pictures {
     return null;
   }
 
+  greyOf(pic) {
+    if (pic.grey && pic.canvas && pic.grey.length === pic.canvas.width * pic.canvas.height) {
+      return { width: pic.canvas.width, height: pic.canvas.height, data: pic.grey };
+    }
+    const px = this.pixels(pic);
+    return px ? { width: px.width, height: px.height, data: greyPixels(px.data) } : null;
+  }
+
   async embed(key, pic) {
     if (this.refs.has(key)) return this.refs.get(key);
     let ref;
     const bytes = pic.bytes;
-    // A grey interior takes its pictures as one grey channel without a mask.
-    const px = this.grey && this.deflate ? this.pixels(pic) : null;
+    // A grey interior takes its pictures as one grey channel without a mask
+    // (an opaque picture made grey on its canvas brings its channel along).
+    const px = this.grey && this.deflate ? this.greyOf(pic) : null;
     if (px) {
-      const stream = this.doc.context.stream(this.deflate(greyPixels(px.data), true), {
+      const stream = this.doc.context.stream(await deflatePicture(px.data, this.deflate), {
         Type: 'XObject', Subtype: 'Image', Width: px.width, Height: px.height,
         ColorSpace: 'DeviceGray', BitsPerComponent: 8, Filter: 'FlateDecode',
       });

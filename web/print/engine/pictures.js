@@ -118,17 +118,22 @@ async function decode(src) {
   return img;
 }
 
+// Turns a canvas grey; returns its grey channel, one byte per pixel, which
+// the PDF takes as it is when the picture is opaque.
 function toGrey(canvas) {
   const g = canvas.getContext('2d');
   const data = g.getImageData(0, 0, canvas.width, canvas.height);
   const d = data.data;
-  for (let i = 0; i < d.length; i += 4) {
+  const grey = new Uint8Array(d.length >> 2);
+  for (let i = 0, j = 0; i < d.length; i += 4, j++) {
     const v = 0.299 * d[i] + 0.587 * d[i + 1] + 0.114 * d[i + 2];
     d[i] = v;
     d[i + 1] = v;
     d[i + 2] = v;
+    grey[j] = d[i];
   }
   g.putImageData(data, 0, 0);
+  return grey;
 }
 
 
@@ -145,10 +150,12 @@ async function rasterizeOnCanvas(src, grey, minWidth, keep) {
     g.fillRect(0, 0, canvas.width, canvas.height);
   }
   g.drawImage(img, 0, 0, canvas.width, canvas.height);
-  if (grey) toGrey(canvas);
+  const channel = grey ? toGrey(canvas) : null;
   const type = transparent ? 'image/png' : 'image/jpeg';
   const bytes = await encodeCanvas(canvas, type, 0.9);
-  return { aspect: canvas.width / canvas.height, bytes, type, canvas };
+  const pic = { aspect: canvas.width / canvas.height, bytes, type, canvas };
+  if (channel && !transparent) pic.grey = channel;
+  return pic;
 }
 
 // Without a canvas: PNG and JPEG pictures as they are.
