@@ -1,6 +1,7 @@
 // The full cover's rules in inches: automatic ink, the text box and the
 // barcode, badge sizes for a series, the spine text shrinking to fit, and
 // the blurb set line by line until its box is full.
+import '../../web/testing/dom.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { coverGeometry } from '../../web/print/cover.js';
@@ -29,9 +30,10 @@ test('automatic ink: light on colours darker than 0.35 luminance, dark otherwise
 });
 
 test('the full-cover record starts from the listing and the book', () => {
-  const book = { title: ' Salt ', author: 'Ann Lee', listing: { description: '<p>First &amp; best.</p><p>Second.</p>' } };
-  assert.deepEqual({ ...ccSettings(book) }, { ...CC_DEFAULTS, blurb: 'First & best.\n\nSecond.', title: 'Salt', author: 'Ann Lee' });
-  assert.deepEqual(book.coverCreator, { blurb: 'First & best.\n\nSecond.', title: 'Salt', author: 'Ann Lee' });
+  const book = { title: ' Salt ', author: 'Ann Lee', listing: { description: '<p>First &amp; <b>best</b>.</p><p><i>Second</i>.</p>' } };
+  const blurb = 'First & **best**.\n\n_Second_.';
+  assert.deepEqual({ ...ccSettings(book) }, { ...CC_DEFAULTS, blurb, title: 'Salt', author: 'Ann Lee' });
+  assert.deepEqual(book.coverCreator, { blurb, title: 'Salt', author: 'Ann Lee' });
 });
 
 test('the automatic text box keeps clear of the barcode; a stored box is kept inside the safe area', () => {

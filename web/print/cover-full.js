@@ -7,6 +7,7 @@ import { currentBook } from '../book/seams.js';
 import { currentStyle } from '../render/style-seam.js';
 import { famOf, fontById } from '../fonts/catalogue.js';
 import { barcodeRect, COVER_SAFE } from './cover.js';
+import { blurbFromListing } from '../publish/blurb.js';
 
 /** The full cover's settings when the book has not changed them. */
 export const CC_DEFAULTS = Object.freeze({
@@ -24,17 +25,16 @@ export const DARK_INK = '#1b1b1b';
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-const htmlText = (html) => String(html || '').replace(/<\/p>\s*<p[^>]*>/gi, '\n\n').replace(/<br\s*\/?>/gi, '\n').replace(/<[^>]*>/g, '')
-  .replace(/&nbsp;/g, ' ').replace(/&amp;/g, '&').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&#39;/g, '’').trim();
 
 /**
  * The book's full-cover record, created the first time with the blurb from
- * the store listing and the spine texts from the book.
+ * the store listing (its bold and italics kept as marks) and the spine texts
+ * from the book.
  */
 export function coverCreator(book = currentBook()) {
   if (!isRecord(book.coverCreator)) {
     book.coverCreator = {
-      blurb: htmlText(book.listing?.description),
+      blurb: blurbFromListing(book.listing?.description),
       title: String(book.title || '').trim(),
       author: String(book.author || '').trim(),
     };

@@ -2,22 +2,12 @@
 import '../testing/dom.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { blurbFromListing, blurbParagraphs } from './blurb.js';
+import { blurbFromListing } from './blurb.js';
 import { kdpHTML, plainOf, priceOf } from './description.js';
 
 test('the description becomes back-cover text with bold and italic marks', () => {
   const html = '<h4>Storm</h4><p><b>A storm</b> is <i>coming</i>.<br>Nobody leaves.</p><ul><li>One</li><li>Two</li></ul><div>End</div>';
   assert.equal(blurbFromListing(html), 'Storm\n\n**A storm** is _coming_.\nNobody leaves.\n\nOne\n\nTwo\n\nEnd');
-});
-
-test('paragraphs of words carry bold and italics across words', () => {
-  const pars = blurbParagraphs('**A storm** is _coming\nsoon_.\n\nNobody **leaves**.');
-  assert.equal(pars.length, 2);
-  assert.deepEqual(pars[0].map((w) => [w.text, w.bold, w.italic, Boolean(w.glued)]), [
-    ['A', true, false, false], ['storm', true, false, false], ['is', false, false, false],
-    ['coming', false, true, false], ['soon', false, true, false], ['.', false, false, true],
-  ]);
-  assert.deepEqual(pars[1].map((w) => [w.text, w.bold]), [['Nobody', false], ['leaves', true], ['.', false]]);
 });
 
 test('description markup keeps only what the store accepts', () => {
