@@ -216,7 +216,7 @@ test('the side panel can be narrowed with the keys on its edge and hidden, and C
   assert.notEqual(await size(), before);
 
   await page.click('#library .lib-open-menu');
-  assert.deepEqual(await page.$$eval('.popup-menu button', (els) => els.map((b) => b.textContent.trim())), ['One Book or File…']);
+  assert.deepEqual(await page.$$eval('.popup-menu button', (els) => els.map((b) => b.textContent.trim())), ['One Book or File…', 'A Folder of Books…']);
   await page.keyboard.press('Escape');
   await shot('library-side');
 });

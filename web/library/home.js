@@ -140,6 +140,7 @@ export function openHome() {
     home.root.setAttribute('aria-label', 'Library');
     doc.body.append(home.root);
     doc.addEventListener('keydown', onKey, true);
+    globalThis.addEventListener?.('resize', placeHome);
   }
   renderHome();
   home.root.querySelector('.lib-search')?.focus();
@@ -154,10 +155,20 @@ export function closeHome() {
   home.root = null;
   home.choosing = null;
   globalThis.document.removeEventListener('keydown', onKey, true);
+  globalThis.removeEventListener?.('resize', placeHome);
+}
+
+// The library sits below the row of the menu bar when that row shows, so
+// the menus stay at hand over it.
+function placeHome() {
+  if (!home.root) return;
+  const row = globalThis.document.querySelector('.menubar')?.closest('header');
+  const bottom = row && row.getClientRects().length ? Math.round(row.getBoundingClientRect().bottom) : 0;
+  home.root.style.top = `${Math.max(0, bottom)}px`;
 }
 
 function onKey(e) {
-  if (!homeShown() || globalThis.document.querySelector('.dialog-shade, .popup-menu')) return;
+  if (!homeShown() || globalThis.document.querySelector('.dialog-shade, .popup-menu, .mb-menu')) return;
   if (e.key === 'Escape') {
     if (home.choosing) {
       home.choosing = null;
@@ -493,6 +504,7 @@ export function renderHome() {
     </div>`;
   wireHome(root, tree, books);
   applySidePanel();
+  placeHome();
   fillLater(root, books);
 }
 
@@ -762,7 +774,7 @@ export async function setBonusFor(id, mainId) {
   const e = libraryBooks().find((x) => x.id === id);
   const main = mainId ? libraryBooks().find((x) => x.id === mainId) : null;
   if (!e || (mainId && !main) || mainId === id) return false;
-  await changeLibraryBook(id, { bonusFor: main ? main.id : undefined });
+  await changeLibraryBook(id, { bonusFor: main ? main.id : '' });
   toast(main ? `“${e.title}” is now the bonus book for “${main.title}”` : `“${e.title}” is no longer a bonus book`);
   return true;
 }
