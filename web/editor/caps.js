@@ -40,14 +40,22 @@ function blockTextBefore(block, range) {
   return part.textContent;
 }
 
+const LOWER = /^\p{Ll}$/u;
+
+// One lower-case letter. Plain ASCII is told at once: the Unicode class
+// takes the pattern engine a while to build the first time.
+function isLowerLetter(data) {
+  if (data.length === 1 && data.charCodeAt(0) < 0x80) return data >= 'a' && data <= 'z';
+  return LOWER.test(data);
+}
+
 /**
  * For one typed lower-case letter at a caret where a sentence begins, its
  * capital; else null. Off when the book's `autoCaps` is false, and in verse.
  */
 export function autoCapFor(event, book = state.book) {
   if (!event || event.inputType !== 'insertText' || typeof event.data !== 'string') return null;
-  const chars = Array.from(event.data);
-  if (chars.length !== 1 || !/^\p{Ll}$/u.test(event.data) || event.data.toUpperCase() === event.data) return null;
+  if (!isLowerLetter(event.data) || event.data.toUpperCase() === event.data) return null;
   if (!book || book.autoCaps === false) return null;
   const range = editorRange();
   if (!range || !range.collapsed) return null;

@@ -18,7 +18,8 @@ import { renderSettings } from './settings-panel.js';
 import { renderForm } from './forms.js';
 import { hook } from './hooks.js';
 import { isReadOnly, readOnlyWords } from './read-only.js';
-import { useBookParagraphs } from './engine-markup.js';
+import { useBookParagraphs, hasEngineMarkup } from './engine-markup.js';
+import { markClean } from './markup-watch.js';
 
 /** Session key that brings a reloaded window back to the same element. */
 export const PLACE_KEY = 'tessary-place';
@@ -92,6 +93,8 @@ export function loadText(el) {
   ed.listRunBefore = computeListRunBefore(book.elements.slice(0, Math.max(0, i)).map((e) => e && e.html));
   refreshListStarts(editor, ed.listRunBefore);
   undoLoad(el, editorMarkup(editor));
+  // Looked through once now, so that the inputs need only look at the blocks they change.
+  if (!hasEngineMarkup(editor)) markClean(editor);
   hook('afterLoad', el);
   return true;
 }

@@ -31,8 +31,19 @@ function strayTop(editor) {
   return out;
 }
 
-/** True when the editor holds markup the engine made that book markup has no place for. */
-export function hasEngineMarkup(editor) {
+/**
+ * True when the editor holds markup the engine made that book markup has no
+ * place for. With `among` (top-level nodes of the editor), only those are
+ * looked at: the caller knows the others hold none.
+ */
+export function hasEngineMarkup(editor, among = null) {
+  if (among) {
+    for (const node of among) {
+      if (node.nodeType === 3 ? !isBlankText(node) : node.nodeType === 1
+        && (!node.matches(BOOK_BLOCKS) || node.matches(STRAY_INSIDE) || node.querySelector(STRAY_INSIDE))) return true;
+    }
+    return false;
+  }
   if (editor.querySelector(STRAY_TOP) || editor.querySelector(STRAY_INSIDE)) return true;
   for (const node of editor.childNodes) if (node.nodeType === 3 && !isBlankText(node)) return true;
   return false;
@@ -117,10 +128,12 @@ function caretIn(nodes, chars) {
 
 /**
  * Takes what the engine made out of the editor's markup (see above). The
- * caret stays at its place in the text. True when something changed.
+ * caret stays at its place in the text. With `among`, only those top-level
+ * nodes are looked into for such markup (see `hasEngineMarkup`). True when
+ * something changed.
  */
-export function cleanEngineMarkup(editor) {
-  if (!hasEngineMarkup(editor)) return false;
+export function cleanEngineMarkup(editor, among = null) {
+  if (!hasEngineMarkup(editor, among)) return false;
   const doc = editor.ownerDocument;
   const selection = doc.getSelection();
   const caret = selection && selection.rangeCount && editor.contains(selection.anchorNode)

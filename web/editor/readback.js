@@ -13,6 +13,10 @@ import { later } from './timers.js';
 import { refreshPreview } from './preview-seam.js';
 import { updateCounts } from './counts.js';
 import { cleanEngineMarkup } from './engine-markup.js';
+import { watchedMarkup, changedSinceClean, markClean } from './markup-watch.js';
+
+// Beyond this many changed blocks one look through the whole editor is quicker.
+const LOOK_INTO = 64;
 
 // An edge paragraph left empty is never part of the text.
 const EMPTY_EDGE = /<p data-edge="1">(?:<br>)?<\/p>/g;
@@ -28,6 +32,13 @@ export const HINT_ENDS = Object.freeze([
  * caret block's hidden badge, the picked break).
  */
 export function editorMarkup(editor = ed.editor) {
+  return markupOf(editor).raw;
+}
+
+// The editor's markup, and whether it mentions an edge paragraph.
+function markupOf(editor) {
+  const kept = watchedMarkup(editor);
+  if (kept) return kept;
   const marked = [];
   for (const cls of ['caret-here', 'picked']) {
     for (const el of [...editor.getElementsByClassName(cls)]) marked.push([el, cls]);
@@ -38,7 +49,7 @@ export function editorMarkup(editor = ed.editor) {
   }
   const raw = editor.innerHTML;
   for (const [el, cls] of marked) el.classList.add(cls);
-  return raw;
+  return { raw, edged: raw.includes('data-edge') };
 }
 
 /** What the record stores of the editor's markup: empty edge paragraphs left out. */
@@ -135,14 +146,19 @@ export function readBack(event) {
   }
   // Never while a composition is open: the input method owns its text until it ends.
   const composing = Boolean(event && (event.isComposing || event.inputType === 'insertCompositionText'));
-  if (!ed.applyingUndo && !composing) cleanEngineMarkup(editor);
+  if (!ed.applyingUndo && !composing) {
+    // Only blocks changed since the text was last seen clean can hold what the engine made.
+    const changed = changedSinceClean(editor);
+    if (!cleanEngineMarkup(editor, changed && changed.length <= LOOK_INTO ? changed : null)) markClean(editor);
+  }
   if (editor.querySelector('ol')) refreshListStarts(editor, ed.listRunBefore);
   if (editor.querySelector('p.editor-hint')) giveWayHints(editor);
   tidyEdges();
-  let raw = editorMarkup(editor);
-  if (raw.includes('data-edge') && markFilledEdges(editor)) raw = editorMarkup(editor);
+  let markup = markupOf(editor);
+  if (markup.edged && markFilledEdges(editor)) markup = markupOf(editor);
+  const { raw } = markup;
   if (!ed.applyingUndo) recordInput(event, raw);
-  const html = storedMarkup(raw);
+  const html = markup.edged ? storedMarkup(raw) : raw;
   if (html !== el.html) {
     el.html = html;
     bumpEditSeq();

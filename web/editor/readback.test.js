@@ -167,3 +167,18 @@ test('numbered lists inside plain wrappers count on from the lists before them, 
   assert.deepEqual(lists, ['3', null, '4'], 'a list inside a quotation is read as its paragraphs, not counted');
   assert.equal(book.elements[1].html.includes('start'), false, 'loading leaves the record alone');
 });
+
+test('what the engine made is taken out wherever it is: there at loading, or made since in another block', () => {
+  const book = mountBook(['<p>One <span>two</span></p><p>Three</p><p>Four</p>']);
+  caretIn('p:last-child', -1);
+  type('x');
+  assert.equal(book.elements[0].html, '<p>One two</p><p>Three</p><p>Fourx</p>');
+  // Changes the engine makes away from the caret (a join, a style) are read back too.
+  ed.editor.children[1].insertAdjacentHTML('beforeend', '<font>y</font>');
+  ed.editor.children[0].setAttribute('style', 'margin: 0');
+  type('z');
+  assert.equal(book.elements[0].html, '<p>One two</p><p>Threey</p><p>Fourxz</p>');
+  // Plain typing leaves the other blocks as they were.
+  type('!');
+  assert.equal(book.elements[0].html, '<p>One two</p><p>Threey</p><p>Fourxz!</p>');
+});
