@@ -2,7 +2,6 @@
 // as an XHTML page, styled by the design's stylesheet, with navigation,
 // pictures sized for the store, the emoji pictures some readers need, the
 // fonts cut down to the book's characters, and the package document.
-import JSZip from '../vendor/jszip.js';
 import { PLATFORMS, TYPES } from '../book/types.js';
 import { currentBook, persist } from '../book/seams.js';
 import { fillTitle, inEbook, outlineLevel, startIndex } from '../book/record.js';
@@ -18,20 +17,23 @@ import { currentStyle } from '../design/designs.js';
 import { ornamentImage, ornamentSVG, svgDataURI } from '../design/ornaments.js';
 import { text, token } from '../render/safe.js';
 import { CORE_TYPES, PICTURE_EXT, dataURLBytes, dataURLHeaderSize, dataURLParts } from './data-url.js';
-import { defaultCodec } from './codec.js';
+import { canvasCodec, defaultCodec } from './codec.js';
 import {
   coverSizing, imageSizing, pictureSize, svgToPNG, toCorePicture, tolinoMaxWidth,
 } from './pictures.js';
-import { shrinkMemo } from './shrink-memo.js';
+import { SHRUNK_MEMO_BYTES, shrinkMemo } from './shrink-memo.js';
+import { drawInTurn, shrinkInTurn, warmShrinkPool } from './shrink-pool.js';
 import { EMOJI_CSS, EMOJI_PICTURE_STORES, emojiPack, emojiPictures, findEmoji } from './emoji.js';
 import { coverBody, fullPageStyle, svgPicture, xhtml } from './page.js';
 import { toEpub2CSS, toEpub2Page } from './epub2.js';
 import { kepubPage } from './kepub.js';
 import { tolinoFixIds } from './tolino.js';
+import { zipBlob } from './zip.js';
 import { navDocument, ncxDocument } from './navigation.js';
 import { fullTitle, packageDocument } from './opf.js';
 import { ebookFontUses } from './font-use.js';
-import { ebookCodepoints, embedFonts, fontCandidates } from './fonts.js';
+import { ebookCodepoints, embedFonts, faceReader, fontCandidates } from './fonts.js';
+import { hbSubset } from './subset.js';
 
 /** The types Ream editions leave out. */
 export const REAM_LEFT_OUT = Object.freeze(['halftitle', 'title', 'copyright', 'toc']);
@@ -50,7 +52,6 @@ const DISPLAY_OPTIONS = '<?xml version="1.0" encoding="UTF-8"?>\n'
 // Pictures moved out of the pages into files of their own.
 const MOVED = new Set(['image/png', 'image/jpeg', 'image/gif', 'image/webp']);
 const UUID4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
-// Already compressed: stored, not deflated again.
 const STORED = /\.(?:png|jpg|gif|webp)$/;
 
 function storedPrefs() {
@@ -86,7 +87,7 @@ function newUUID() {
 
 // Shrunk pictures by source, size and quality: stores of one export run
 // that size alike share the work.
-const shrunk = shrinkMemo();
+const shrunk = shrinkMemo(SHRUNK_MEMO_BYTES, shrinkInTurn);
 const shrinkOnce = (src, width, quality, codec) => shrunk.get(src, width, quality, codec);
 
 // A picture as a file every reader shows: {bytes, mime, ext}, or null.
@@ -163,24 +164,6 @@ function sectionOf(el, type, html) {
   return `<section ${attrs.join(' ')}>${html}</section>`;
 }
 
-// Pictures drawn at once: enough to keep the browser's decoders busy, few
-// enough that a book of large photographs does not hold them all decoded.
-const PICTURES_AT_ONCE = 4;
-
-// `work` applied to every item, at most `limit` at a time; the results in order.
-async function inTurns(items, limit, work) {
-  const out = new Array(items.length);
-  let next = 0;
-  const worker = async () => {
-    while (next < items.length) {
-      const k = next++;
-      out[k] = await work(items[k]);
-    }
-  };
-  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
-  return out;
-}
-
 const PICTURE_PAGE_LINK = /(\shref=")(\d{3,}-[a-z]+)-picture\.xhtml#/g;
 const PICTURE_REF = /"images\/img-(\d+)\.(?:png|jpg|gif|webp)"/g;
 
@@ -199,6 +182,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   const platform = Object.hasOwn(PLATFORMS, store) ? store : 'generic';
   const prefs = { ...PREF_DEFAULTS, ...storedPrefs(), ...(opts.prefs || {}) };
   const codec = opts.codec !== undefined ? opts.codec : defaultCodec();
+  if (codec === canvasCodec) warmShrinkPool();
 
   // 1. Heading picture sizes, the cover, the edition's kind.
   const sized = await measureHeadImages(book, async (src) => {
@@ -214,13 +198,33 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   const sizing = imageSizing(platform, prefs);
   const covers = coverSizing(platform, prefs);
   const baseCSS = `${buildCSS(style, bookOpts, '', platform)}\n${EMOJI_CSS}`;
+  // The font files and the subsetter load while the pages are built.
+  const fontIds = fontCandidates(book, style);
+  const readFace = faceReader(fontIds, opts.readFace);
+  hbSubset().catch(() => {});
 
   const ornament = await ornamentFile(style, platform, codec);
   ornament.path = `images/ornament.${ornament.ext}`;
   const cover = coverInEbook(platform, book) ? await coverFile(book, platform, covers, codec) : null;
   if (cover) cover.path = `images/cover.${cover.ext}`;
 
-  // 5. Pictures in pages become files, named in order of first use.
+  // 5. Pictures in pages become files, named in order of first use; each
+  // is sized for the store (step 14) from the moment it is met, drawn in a
+  // worker while the pages are built and the fonts worked out.
+  const shrinkOne = async (p) => {
+    let width = sizing.width;
+    if (platform === 'tolino') {
+      const size = await pictureSize(p.src, codec);
+      if (size) width = tolinoMaxWidth(size.w, size.h, width);
+    }
+    // A PNG no wider than the store's width comes out the same for any such
+    // width: stores that differ only there share the one result.
+    const own = p.mime === 'image/png' ? dataURLHeaderSize(p.src)?.w : 0;
+    if (own && own < width) width = own;
+    let out = p.mime === 'image/webp' ? null : await shrinkOnce(p.src, width, sizing.quality, codec);
+    if (p.mime === 'image/webp' || (out && !CORE_TYPES.has(out.type))) out = await drawInTurn(() => toCorePicture(p.src, sizing.quality, codec, width));
+    return out;
+  };
   const pictures = new Map();
   const coverShared = cover && covers.width === sizing.width && covers.quality === sizing.quality;
   const img = (src) => {
@@ -231,6 +235,8 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
     if (!p) {
       const n = pictures.size + 1;
       p = { n, src, mime: parts.mime, path: `images/img-${n}.${PICTURE_EXT[parts.mime]}` };
+      p.out = shrinkOne(p);
+      p.out.catch(() => {});
       pictures.set(src, p);
     }
     return p.path;
@@ -336,35 +342,17 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   }
   const identifier = `urn:uuid:${book.uuid}`;
 
-  // 14. Pictures sized for the store, a few at a time; the browser decodes
-  // and encodes them off the main thread while the fonts are worked out.
-  const shrinkOne = async (p) => {
-    let width = sizing.width;
-    if (platform === 'tolino') {
-      const size = await pictureSize(p.src, codec);
-      if (size) width = tolinoMaxWidth(size.w, size.h, width);
-    }
-    // A PNG no wider than the store's width comes out the same for any such
-    // width: stores that differ only there share the one result.
-    const own = p.mime === 'image/png' ? dataURLHeaderSize(p.src)?.w : 0;
-    if (own && own < width) width = own;
-    let out = p.mime === 'image/webp' ? null : await shrinkOnce(p.src, width, sizing.quality, codec);
-    if (p.mime === 'image/webp' || (out && !CORE_TYPES.has(out.type))) out = await toCorePicture(p.src, sizing.quality, codec, width);
-    return out;
-  };
-  const shrunkPictures = inTurns([...pictures.values()], PICTURES_AT_ONCE, shrinkOne);
-  shrunkPictures.catch(() => {});
-
   // 15. Fonts, then the stylesheet.
   const rawPages = [...(coverPage ? [coverPage] : []), ...pages.map((p) => p.raw), ...(nav ? [nav] : [])];
   const uses = opts.fontUses === false ? null : await ebookFontUses(baseCSS, rawPages);
   const codepoints = ebookCodepoints([...rawPages, baseCSS, ...titles]);
-  const fonts = await embedFonts({ ids: fontCandidates(book, style), uses, codepoints, read: opts.readFace });
+  const fonts = await embedFonts({ ids: fontIds, uses, codepoints, read: readFace });
 
   // A picture that became a JPEG is renamed in every page.
   const renamed = new Map();
   const files = [];
-  const shrunkList = await shrunkPictures;
+  // 14. The pictures sized for the store.
+  const shrunkList = await Promise.all([...pictures.values()].map((p) => p.out));
   [...pictures.values()].forEach((p, k) => {
     const out = shrunkList[k];
     const ext = out ? out.ext : PICTURE_EXT[p.mime];
@@ -373,7 +361,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
       renamed.set(String(p.n), p.path);
     }
     if (out) p.mime = out.type;
-    files.push({ path: p.path, mime: p.mime, bytes: out ? out.bytes : dataURLBytes(p.src) });
+    files.push({ path: p.path, mime: p.mime, bytes: out ? out.bytes : dataURLBytes(p.src), crc: out?.crc });
   });
   if (renamed.size) {
     for (const page of pages) {
@@ -415,9 +403,10 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
     }
   }
 
-  const zip = new JSZip();
-  const put = (path, data) => zip.file(path, data, STORED.test(path) ? { compression: 'STORE', createFolders: false } : { createFolders: false });
-  zip.file('mimetype', 'application/epub+zip', { compression: 'STORE', createFolders: false });
+  const entries = [];
+  // Pictures are compressed already; deflating them again gains nothing.
+  const put = (path, data, crc) => entries.push({ path, data, store: STORED.test(path), crc });
+  entries.push({ path: 'mimetype', data: 'application/epub+zip', store: true });
   put('META-INF/container.xml', CONTAINER);
   put(`OEBPS/${ornament.path}`, ornament.bytes);
   if (cover) {
@@ -427,17 +416,14 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   for (const key of emojiUsed) put(`OEBPS/images/emoji/${key}.png`, pictureBytes(pack.get(key)));
   for (const page of pages) put(`OEBPS/${page.href}`, page.final);
   if (nav) put('OEBPS/nav.xhtml', nav);
-  for (const f of files) put(`OEBPS/${f.path}`, f.bytes);
+  for (const f of files) put(`OEBPS/${f.path}`, f.bytes, f.crc);
   for (const f of fonts.files) put(`OEBPS/${f.path}`, f.bytes);
   if (fonts.files.length) put('META-INF/com.apple.ibooks.display-options.xml', DISPLAY_OPTIONS);
   put('OEBPS/css/book.css', css);
   put('OEBPS/content.opf', opf);
   put('OEBPS/toc.ncx', ncx);
-  if (platform === 'tolino') await tolinoFixIds(zip);
-  const bytes = await zip.generateAsync({
-    type: 'uint8array', mimeType: 'application/epub+zip', compression: 'DEFLATE', compressionOptions: { level: 6 },
-  });
-  return new Blob([bytes], { type: 'application/epub+zip' });
+  if (platform === 'tolino') tolinoFixIds(entries);
+  return zipBlob(entries, { type: 'application/epub+zip' });
 }
 
 function pictureBytes(base64) {

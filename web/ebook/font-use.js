@@ -46,8 +46,10 @@ export function familiesOf(list) {
 /** The OpenType features a computed style asks for through font-variant and font-feature-settings. */
 export function featuresOf(cs) {
   const out = new Set();
-  const words = [cs.fontVariantCaps, cs.fontVariantNumeric, cs.fontVariantPosition, cs.fontVariantLigatures, cs.fontVariant]
-    .filter(Boolean).join(' ').split(/\s+/);
+  // The shorthand reads "normal" only when every font-variant-* is normal.
+  const words = cs.fontVariant === 'normal' ? []
+    : [cs.fontVariantCaps, cs.fontVariantNumeric, cs.fontVariantPosition, cs.fontVariantLigatures, cs.fontVariant]
+      .filter(Boolean).join(' ').split(/\s+/);
   for (const w of words) for (const f of VARIANT_FEATURES[w] || []) out.add(f);
   const settings = String(cs.fontFeatureSettings || '');
   for (const m of settings.matchAll(/["']([A-Za-z0-9 ]{4})["']\s*(on|off|\d+)?/g)) {
@@ -56,12 +58,25 @@ export function featuresOf(cs) {
   return out;
 }
 
-function record(uses, cs) {
-  const variant = variantOf(cs.fontWeight, cs.fontStyle);
+// Records a computed style's face and features for each of its families.
+// Most elements share a few font styles: `seen` holds those recorded
+// already, which would add nothing.
+function record(uses, cs, seen) {
+  const family = cs.fontFamily;
+  const weight = cs.fontWeight;
+  const style = cs.fontStyle;
+  const shorthand = cs.fontVariant;
+  const settings = cs.fontFeatureSettings;
+  const key = `${family}\n${weight}\n${style}\n${shorthand}\n${settings}`;
+  // A shorthand other than "normal" may not say everything its parts do.
+  const exact = shorthand === 'normal';
+  if (exact && seen.has(key)) return;
+  if (exact) seen.add(key);
+  const variant = variantOf(weight, style);
   const features = featuresOf(cs);
-  for (const family of familiesOf(cs.fontFamily)) {
-    let use = uses.get(family);
-    if (!use) uses.set(family, (use = { variants: new Set(), features: new Set() }));
+  for (const name of familiesOf(family)) {
+    let use = uses.get(name);
+    if (!use) uses.set(name, (use = { variants: new Set(), features: new Set() }));
     use.variants.add(variant);
     for (const f of features) use.features.add(f);
   }
@@ -122,7 +137,7 @@ export function pseudoHostSelector(selectors) {
   return hosts.join(',');
 }
 
-function readPage(win, root, uses, hostSelector) {
+function readPage(win, root, uses, hostSelector, seen) {
   let hosts = null;
   try {
     hosts = new Set(root.querySelectorAll(hostSelector));
@@ -132,11 +147,11 @@ function readPage(win, root, uses, hostSelector) {
   for (const el of root.getElementsByTagName('*')) {
     const name = el.localName;
     if (NO_TEXT.has(name) || el.closest('svg')) continue;
-    if (name === 'li' || ownText(el)) record(uses, win.getComputedStyle(el));
+    if (name === 'li' || ownText(el)) record(uses, win.getComputedStyle(el), seen);
     if (hosts && !hosts.has(el)) continue;
     for (const pseudo of ['::before', '::after']) {
       const cs = win.getComputedStyle(el, pseudo);
-      if (showsContent(cs)) record(uses, cs);
+      if (showsContent(cs)) record(uses, cs, seen);
     }
   }
 }
@@ -179,6 +194,7 @@ async function analyse(css, pages, doc) {
     const win = frame.contentWindow;
     const hostSelector = pseudoHostSelector(selectorsOf(style.sheet?.cssRules));
     const uses = new Map();
+    const seen = new Set();
     const parser = new DOMParser();
     for (const page of pages) {
       const parsed = parser.parseFromString(page, 'application/xhtml+xml');
@@ -188,8 +204,9 @@ async function analyse(css, pages, doc) {
       for (const img of [...body.getElementsByTagName('img'), ...body.getElementsByTagName('image')]) {
         for (const a of ['src', 'href', 'xlink:href']) img.removeAttribute(a);
       }
-      inner.body.replaceChildren(...[...body.childNodes].map((n) => inner.importNode(n, true)));
-      readPage(win, inner.body, uses, hostSelector);
+      // Moved, not copied: the parsed page is not needed again.
+      inner.body.replaceChildren(...body.childNodes);
+      readPage(win, inner.body, uses, hostSelector, seen);
     }
     // A probe of inheritance: a layout that does not pass the body's font on is no analysis.
     inner.body.innerHTML = '<p>x</p>';

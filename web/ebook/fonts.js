@@ -61,6 +61,11 @@ const EXTRA_RANGES = [[32, 126], [160, 191], [215, 215], [247, 247], [338, 339],
   [9676, 9676], [64256, 64262]];
 
 const REFERENCE = /&#(?:x([0-9a-f]{1,6})|([0-9]{1,7}));|\\([0-9a-f]{1,6})/gi;
+// The text is mostly ASCII, whose printable part is kept anyway: the
+// browser's own pattern matching picks out the rest (control characters,
+// runs of other characters) faster than a loop over every character.
+const NOT_CONTROL = /[^\x00-\x1f\x7f]+/g;
+const NON_ASCII_RUN = /[^\x00-\x7f]+/g;
 
 /**
  * The code points a book's fonts must cover: every character of the texts
@@ -83,27 +88,12 @@ export function ebookCodepoints(list) {
       for (const c of form) add(c.codePointAt(0));
     }
   };
-  const ascii = new Uint8Array(128);
   for (const text of list) {
     const s = String(text ?? '');
-    for (let i = 0; i < s.length; i++) {
-      let cp = s.charCodeAt(i);
-      if (cp < 128) {
-        if (!ascii[cp]) {
-          ascii[cp] = 1;
-          addChar(cp);
-        }
-        continue;
-      }
-      if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < s.length) {
-        const low = s.charCodeAt(i + 1);
-        if (low >= 0xdc00 && low <= 0xdfff) {
-          cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
-          i++;
-        }
-      }
-      addChar(cp);
-    }
+    const controls = s.replace(NOT_CONTROL, '');
+    for (let i = 0; i < controls.length; i++) addChar(controls.charCodeAt(i));
+    // Each run on its own: a lone surrogate never pairs with one of another run.
+    for (const run of s.match(NON_ASCII_RUN) || []) for (const ch of run) addChar(ch.codePointAt(0));
     if (s.includes('&#') || s.includes('\\')) {
       for (const m of s.matchAll(REFERENCE)) addChar(parseInt(m[1] ?? m[3] ?? m[2], m[2] ? 10 : 16));
     }
@@ -124,6 +114,29 @@ export async function readFace(id, variant) {
   }
   const bytes = await loadBytes(`fonts/${fontFileName(id, variant)}`);
   return { bytes, ext: FONT_EXT[id] === 'otf' ? 'otf' : 'ttf' };
+}
+
+/**
+ * A reader of faces (like `readFace`) that starts reading every face of
+ * the fonts `ids` at once, so that the files arrive while the pages are
+ * built; each face is read once.
+ */
+export function faceReader(ids, read = readFace) {
+  const faces = new Map();
+  const get = (id, variant) => {
+    const key = `${id}\n${variant}`;
+    if (!faces.has(key)) {
+      const made = Promise.resolve().then(() => read(id, variant));
+      made.catch(() => {});
+      faces.set(key, made);
+    }
+    return faces.get(key);
+  };
+  for (const id of ids) {
+    const entry = fontById(id);
+    if (entry && SAFE_ID.test(id)) for (const v of entry.variants) if (VARIANTS.includes(v)) get(id, v);
+  }
+  return get;
 }
 
 /**

@@ -31,6 +31,38 @@ test('the characters to keep: the text with its case and composition forms, refe
   assert.deepEqual(sorted, [...sorted].sort((a, b) => a - b));
 });
 
+test('the characters to keep are those of a plain walk over every character, for any mix of text', () => {
+  // Every character in turn, a surrogate pair as one: the plain way, slow on a whole book.
+  const plain = (list) => {
+    const seen = new Set();
+    for (const s of list) {
+      for (let i = 0; i < s.length; i++) {
+        let cp = s.charCodeAt(i);
+        const low = s.charCodeAt(i + 1);
+        if (cp >= 0xd800 && cp <= 0xdbff && low >= 0xdc00 && low <= 0xdfff) cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00), i++;
+        seen.add(cp);
+      }
+    }
+    const out = new Set(ebookCodepoints([]));
+    for (const cp of seen) {
+      if (cp >= 0xd800 && cp <= 0xdfff) continue;
+      const ch = String.fromCodePoint(cp);
+      for (const form of [ch, ch.toUpperCase(), ch.toLowerCase(), ch.normalize('NFD'), ch.normalize('NFC')]) for (const c of form) out.add(c.codePointAt(0));
+    }
+    return [...out].sort((a, b) => a - b);
+  };
+  const pieces = ['a', 'Z', ' ', '\n', '\t', '\x7f', '\x01', 'é', 'ǅ', 'ß', '—', '\ud83d', '\ude00', '😀', 'İ', 'ﬁ', '東', '\u0301'];
+  let seed = 3;
+  const next = () => (seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32;
+  for (let round = 0; round < 40; round++) {
+    const list = Array.from({ length: 3 }, () => Array.from({ length: 12 }, () => pieces[Math.floor(next() * pieces.length)]).join(''));
+    assert.deepEqual(ebookCodepoints(list), plain(list), JSON.stringify(list));
+  }
+  // A high surrogate, ASCII, then a low one: two lone halves, not a character.
+  assert.ok(!ebookCodepoints(['\ud83dx\ude00']).includes(0x1f600));
+  assert.ok(ebookCodepoints(['\n']).includes(10));
+});
+
 test('the fonts an ebook may need: the design, code, conversations, chosen fonts and written notes', () => {
   const plain = { elements: [{ html: '<p>Text.</p>' }] };
   assert.deepEqual(fontCandidates(plain, DEFAULT_STYLE), ['libre-baskerville']);

@@ -37,17 +37,16 @@ export function tolinoFixText(text, type) {
 
 /**
  * Fixes the identifiers of every page, package document and NCX of an
- * archive (a JSZip) for tolino: see `tolinoFixText`.
+ * archive (a list of entries {path, data}, see zip.js) for tolino: see
+ * `tolinoFixText`. Other entries stay as they are.
  */
-export async function tolinoFixIds(zip) {
-  for (const [name, entry] of Object.entries(zip.files)) {
+export function tolinoFixIds(entries) {
+  for (const entry of entries) {
+    const name = entry.path;
     const type = name.endsWith('.xhtml') ? 'application/xhtml+xml' : /\.(?:opf|ncx)$/.test(name) ? 'application/xml' : '';
-    if (!type || entry.dir) continue;
-    const text = await entry.async('string');
-    const fixed = tolinoFixText(text, type);
-    if (fixed !== text) zip.file(name, fixed);
+    if (type && typeof entry.data === 'string') entry.data = tolinoFixText(entry.data, type);
   }
-  return zip;
+  return entries;
 }
 
 /**

@@ -1,27 +1,29 @@
 import '../testing/dom.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import JSZip from '../vendor/jszip.js';
 import { TOLINO_COVER_MAX_BYTES, tolinoCoverJPEG, tolinoCoverProblems, tolinoFixIds } from './tolino.js';
 import { xhtml } from './page.js';
 
-test('ids, idrefs and fragments that start with a digit get "t"; text that looks like them stays', async () => {
-  const zip = new JSZip();
+test('ids, idrefs and fragments that start with a digit get "t"; text that looks like them stays', () => {
   const page = xhtml('T', '<section id="9x"><p>Say id="1a" and href="#2b".</p><a href="002-chapter.xhtml#3c">go</a><a href="#ok">ok</a></section>', 'en');
-  zip.file('OEBPS/001-chapter.xhtml', page);
-  zip.file('OEBPS/content.opf', '<?xml version="1.0" encoding="UTF-8"?>\n<package xmlns="http://www.idpf.org/2007/opf"><spine><itemref idref="4d"/><itemref idref="el-001"/></spine></package>');
-  zip.file('OEBPS/toc.ncx', '<?xml version="1.0" encoding="UTF-8"?>\n<ncx xmlns="http://www.daisy.org/z3986/2005/ncx/"><navPoint id="np1"><content src="001-chapter.xhtml#5e"/></navPoint></ncx>');
-  zip.file('OEBPS/css/book.css', '#9x{color:red}');
-  await tolinoFixIds(zip);
-  const out = await zip.file('OEBPS/001-chapter.xhtml').async('string');
+  const entries = [
+    { path: 'OEBPS/001-chapter.xhtml', data: page },
+    { path: 'OEBPS/content.opf', data: '<?xml version="1.0" encoding="UTF-8"?>\n<package xmlns="http://www.idpf.org/2007/opf"><spine><itemref idref="4d"/><itemref idref="el-001"/></spine></package>' },
+    { path: 'OEBPS/toc.ncx', data: '<?xml version="1.0" encoding="UTF-8"?>\n<ncx xmlns="http://www.daisy.org/z3986/2005/ncx/"><navPoint id="np1"><content src="001-chapter.xhtml#5e"/></navPoint></ncx>' },
+    { path: 'OEBPS/css/book.css', data: '#9x{color:red}' },
+    { path: 'OEBPS/images/1a.png', data: new Uint8Array([1, 2, 3]), store: true },
+  ];
+  assert.equal(tolinoFixIds(entries), entries);
+  const [out, opf, ncx, css, png] = entries.map((e) => e.data);
   assert.match(out, /^<\?xml version="1\.0" encoding="UTF-8"\?>\n<!DOCTYPE html>\n<html/);
   assert.match(out, /<section id="t9x">/);
   assert.match(out, /Say id="1a" and href="#2b"\./);
   assert.match(out, /href="002-chapter\.xhtml#t3c"/);
   assert.match(out, /href="#ok"/);
-  assert.match(await zip.file('OEBPS/content.opf').async('string'), /idref="t4d"\/><itemref idref="el-001"/);
-  assert.match(await zip.file('OEBPS/toc.ncx').async('string'), /src="001-chapter\.xhtml#t5e"/);
-  assert.equal(await zip.file('OEBPS/css/book.css').async('string'), '#9x{color:red}');
+  assert.match(opf, /idref="t4d"\/><itemref idref="el-001"/);
+  assert.match(ncx, /src="001-chapter\.xhtml#t5e"/);
+  assert.equal(css, '#9x{color:red}');
+  assert.deepEqual([...png], [1, 2, 3]);
 });
 
 test('a tolino cover is encoded again at lower qualities while it is above 5 MB', async () => {

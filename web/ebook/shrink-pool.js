@@ -1,0 +1,107 @@
+// Pictures drawn a few at a time: in workers where the browser can draw
+// there, so that they are drawn on another core while the main thread
+// builds the pages; else on the page's own canvas.
+import { shrinkImage } from './pictures.js';
+import { canvasCodec } from './codec.js';
+
+// Two workers: a second core keeps one busy, and the other is ready when
+// the main thread waits. On the page, four pictures drawn at once keep the
+// browser's decoders busy without holding a book's photographs decoded.
+const WORKERS = 2;
+const ON_PAGE = 4;
+
+let workers = null;
+let onPage = 0;
+const queue = [];
+let nextId = 1;
+
+function startWorkers() {
+  if (workers) return;
+  workers = [];
+  if (typeof globalThis.Worker !== 'function' || !globalThis.document) return;
+  for (let i = 0; i < WORKERS; i++) {
+    let worker;
+    try {
+      worker = new globalThis.Worker(new URL('./shrink-worker.js', import.meta.url), { type: 'module' });
+    } catch {
+      return;
+    }
+    const slot = { worker, job: null };
+    worker.onmessage = ({ data }) => {
+      const job = slot.job;
+      if (!job || job.id !== data.id) return;
+      slot.job = null;
+      if (data.unable) {
+        dropWorker(slot);
+        runOnPage(job);
+      } else job.resolve(data.out);
+      pump();
+    };
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      const job = slot.job;
+      dropWorker(slot);
+      if (job) runOnPage(job);
+      pump();
+    };
+    workers.push(slot);
+  }
+}
+
+// A worker that cannot draw, or fails, is given up; its picture is drawn here.
+function dropWorker(slot) {
+  slot.worker.terminate();
+  workers = workers.filter((s) => s !== slot);
+}
+
+function runOnPage(job) {
+  onPage++;
+  Promise.resolve().then(job.work).then(job.resolve, job.reject).finally(() => {
+    onPage--;
+    pump();
+  });
+}
+
+function pump() {
+  while (queue.length) {
+    const job = queue[0];
+    const free = job.message && workers?.length ? workers.find((s) => !s.job) : null;
+    if (free) {
+      queue.shift();
+      free.job = job;
+      free.worker.postMessage({ id: job.id, ...job.message });
+    } else if (!(job.message && workers?.length) && onPage < ON_PAGE) {
+      runOnPage(queue.shift());
+    } else break;
+  }
+}
+
+function enqueue(job) {
+  return new Promise((resolve, reject) => {
+    queue.push({ ...job, id: nextId++, resolve, reject });
+    pump();
+  });
+}
+
+/** Starts the workers ahead of the first picture (they take a moment to load). */
+export function warmShrinkPool() {
+  startWorkers();
+}
+
+/**
+ * `shrinkImage(src, width, quality, codec)` in turn with the other
+ * pictures: with the page's canvas in a worker where workers can draw,
+ * else here. The same {bytes, type, ext} or null, with `crc` (the bytes'
+ * CRC-32) when a worker made them.
+ */
+export function shrinkInTurn(src, width, quality, codec) {
+  const work = () => shrinkImage(src, width, quality, codec);
+  if (codec !== canvasCodec) return enqueue({ work });
+  startWorkers();
+  return enqueue({ work, message: { src, width, quality } });
+}
+
+/** Other drawing of pictures (`work`, a function giving a promise) on this page, in turn with the rest. */
+export function drawInTurn(work) {
+  return enqueue({ work });
+}

@@ -1,0 +1,35 @@
+// Pictures shrunk for a store off the page's main thread, which meanwhile
+// lays out pages and works out fonts. One picture at a time: the page
+// hands out the next when this one is done, so few are held decoded.
+import { shrinkImage } from './pictures.js';
+import { canvasCodec } from './codec.js';
+import { crc32 } from './crc32.js';
+
+// Whether this worker draws and writes JPEG like the page's canvas does;
+// where it cannot, the page shrinks the pictures itself.
+async function probe() {
+  if (typeof OffscreenCanvas !== 'function' || typeof createImageBitmap !== 'function') return false;
+  try {
+    const canvas = new OffscreenCanvas(2, 2);
+    const g = canvas.getContext('2d');
+    g.fillRect(0, 0, 2, 2);
+    const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.8 });
+    const bitmap = await createImageBitmap(blob);
+    return blob.type === 'image/jpeg' && bitmap.width === 2;
+  } catch {
+    return false;
+  }
+}
+
+const able = probe();
+
+globalThis.onmessage = async ({ data }) => {
+  const { id, src, width, quality } = data;
+  if (!(await able)) {
+    globalThis.postMessage({ id, unable: true });
+    return;
+  }
+  const out = await shrinkImage(src, width, quality, canvasCodec);
+  if (!out) globalThis.postMessage({ id, out: null });
+  else globalThis.postMessage({ id, out: { ...out, crc: crc32(out.bytes) } }, [out.bytes.buffer]);
+};
