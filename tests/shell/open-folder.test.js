@@ -1,7 +1,8 @@
 // The library's Open › A Folder of Books… in the real program: the native
 // folder dialog is answered on the virtual display, the shell lists the
 // folder (a Scrivener project as one item, hidden and lock files left out)
-// and every book in it comes into the library; notes stay out.
+// and every book in it comes into the library; notes stay out. The bonus
+// shelves turned on from a book window's View menu show in the library window.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -115,6 +116,47 @@ test('Open › A Folder of Books… imports the books and the project of a folde
     assert.ok(books.every(([, words]) => words), JSON.stringify(books));
     // Their tiles are in the library window.
     await s.waitFor("['Salt Road', 'The Ferry', 'Lanterns'].every((t) => [...document.querySelectorAll('#library .lib-open .lib-title')].some((el) => el.textContent.trim() === t))", 15000);
+  } finally {
+    await s.end();
+  }
+});
+
+test('View › Bonus Books Under Each Series in a book window puts the bonus shelf in the library window', async () => {
+  const s = await machine.session([]);
+  try {
+    await s.bookWindow("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'", 30000);
+    await s.libraryWindow();
+    await s.waitFor("!!document.querySelector('#library .lib-open-menu')", 20000);
+    await s.runAsync(`const { storeBookRecord } = await import('./book/store.js');
+      const { noteStoredBook } = await import('./library/index.js');
+      const chapter = [{ id: 'c1', type: 'chapter', title: 'One', html: '<p>The boats came in.</p>' }];
+      for (const book of [
+        { id: 't1', title: 'The Low Tide', author: 'Ann Lee', seriesName: 'Tide', seriesNumber: '1', elements: chapter },
+        { id: 't2', title: 'The Turning Tide', author: 'Ann Lee', seriesName: 'Tide', seriesNumber: '2', elements: chapter },
+        { id: 'x2', title: 'Christmas at the Quay', author: 'Ann Lee', bonusFor: 't2', elements: chapter },
+      ]) {
+        await storeBookRecord({ ...book, savedAt: Date.now() });
+        await noteStoredBook(book);
+      }
+      localStorage.setItem('tessary-home-sort2', 'shelves');
+      (await import('./library/home.js')).renderHome();`);
+    await s.waitFor("!!document.querySelector('#library [data-book=\"x2\"]')");
+    assert.equal(await s.run("return !!document.querySelector('#library .lib-bonus-shelf');"), false);
+
+    // The library window has no menu bar of its own here: the book window's View menu turns the shelves on.
+    await s.bookWindow("document.getElementById('book-title')?.textContent === 'The Lighthouse Recipe'");
+    await s.click('.mb-title[data-menu="View"]');
+    const entry = "[...document.querySelectorAll('.mb-menu .mb-item')].find((b) => b.querySelector('.mb-label').textContent === 'Bonus Books Under Each Series')";
+    await s.waitFor(`${entry}?.getAttribute('aria-checked') === 'false'`);
+    await s.run(`${entry}.click();`);
+    await s.waitFor("localStorage.getItem('tessary-bonus-shelves') === '1'");
+
+    await s.libraryWindow();
+    await s.waitFor("!!document.querySelector('#library .lib-bonus-shelf')", 10000);
+    const shelf = await s.run("const el = document.querySelector('#library .lib-bonus-shelf'); return [el.querySelector('h4').textContent, el.querySelector('.lib-sub').textContent, [...el.querySelectorAll('.lib-tile')].map((t) => t.classList.contains('lib-no-bonus') ? '-' : t.querySelector('.lib-title').textContent.trim())];");
+    assert.deepEqual(shelf, ['Tide Bonus', '1 of 2 books have a bonus', ['-', 'Christmas at the Quay']]);
+    assert.equal(await s.run("return document.querySelector('#library [data-book=\"x2\"] .lib-bonus').textContent;"), 'Bonus · 2');
+    assert.equal(await s.run("return document.querySelectorAll('#library [data-book=\"x2\"]').length;"), 1);
   } finally {
     await s.end();
   }
