@@ -12,7 +12,7 @@ import { importIntoLibrary, MANUSCRIPT_LIMIT } from './manuscript.js';
 /** What the listing takes, as the shell's folder listing does. */
 export const LISTED = new Set(['vellum', 'scriv', 'tessary', 'epub', 'docx', 'odt', 'rtf', 'md', 'markdown', 'txt', 'text', 'html', 'htm', 'xhtml']);
 const PROJECT = new Set(['scriv', 'vellum']);
-/** Files a writer keeps notes in; a book is never one of these. */
+/** The kinds of file a note can be; book files, EPUBs and projects are always books. */
 const MANUSCRIPT = new Set(['docx', 'odt', 'rtf', 'md', 'markdown', 'txt', 'text', 'html', 'htm', 'xhtml']);
 const PLAIN = new Set(['md', 'markdown', 'txt', 'text', 'html', 'htm', 'xhtml']);
 /** Folders below the chosen one that are walked, and the most items listed. */

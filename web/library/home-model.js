@@ -217,6 +217,22 @@ export function bonusBadge(e, links) {
 }
 
 /**
+ * Where bonus books stand: main id → its bonus books, for the main books
+ * among `books` that are in a series. A bonus of a bonus, or of a book not
+ * listed or in no series, stays an ordinary book.
+ */
+export function bonusPlaces(books, links) {
+  const byMain = new Map();
+  const shown = new Set(books.map((e) => e.id));
+  for (const { bonus, main } of links ? links.values() : []) {
+    if (!shown.has(main.id) || links.has(main.id) || !seriesNameKey(main.seriesName)) continue;
+    if (!byMain.has(main.id)) byMain.set(main.id, []);
+    byMain.get(main.id).push(bonus);
+  }
+  return byMain;
+}
+
+/**
  * Series shelves of `books`: one per series (`{ title, series, books }`),
  * then the rest (`{ title: restTitle, books }`, left out when empty unless
  * `keepRest`). With `links` (from `bonusLinks` over the library), a series
@@ -226,14 +242,7 @@ export function bonusBadge(e, links) {
  * on no other shelf.
  */
 export function seriesShelves(books, { links = null, restTitle = 'Not in a series', keepRest = false } = {}) {
-  const byMain = new Map();
-  const shown = new Set(books.map((e) => e.id));
-  for (const { bonus, main } of links ? links.values() : []) {
-    // A bonus of a bonus, or of a book not listed here or in no series, stays where it is.
-    if (!shown.has(main.id) || links.has(main.id) || !seriesNameKey(main.seriesName)) continue;
-    if (!byMain.has(main.id)) byMain.set(main.id, []);
-    byMain.get(main.id).push(bonus);
-  }
+  const byMain = bonusPlaces(books, links);
   const placed = new Set([...byMain.values()].flat().map((e) => e.id));
   const visible = books.filter((e) => !placed.has(e.id));
   const groups = [];
@@ -264,8 +273,11 @@ export function layoutOf(books, { sort = 'authors', sel = ALL, view = 'grid', li
       groups.get(key).books.push(e);
     }
     const list = [...groups.values()].sort((a, b) => (a.key === 'none') - (b.key === 'none') || a.title.localeCompare(b.title));
+    // A bonus book stands under its main book's series, even in another author's section.
+    const placed = new Set([...bonusPlaces(books, links).values()].flat().map((e) => e.id));
     for (const g of list) {
-      g.shelves = seriesShelves(g.books, { links, restTitle: g.books.some((e) => seriesNameKey(e.seriesName)) ? 'Not in a series' : '' });
+      const own = g.books.filter((e) => !placed.has(e.id));
+      g.shelves = seriesShelves(own, { links, restTitle: own.some((e) => seriesNameKey(e.seriesName)) ? 'Not in a series' : '' });
     }
     return { kind: 'authors', groups: list };
   }

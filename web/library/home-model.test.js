@@ -81,9 +81,11 @@ test('every layout with series shelves gets the bonus shelf; a chosen series sho
   assert.deepEqual(shelvesText(shelves.groups), ['Ferry: f1', 'Tide: t1 t2 t3', 'Tide Bonus (1 of 3 books have a bonus): - x2 -', 'Not in a series: nov']);
   assert.equal(shelves.groups.at(-1).newTile, true);
 
-  const authors = layoutOf(list, { sort: 'authors', links });
+  // A bonus by another author stands under the main book's series only.
+  const withGuest = [...list, book('guest', { author: 'Bo Marsh', bonusFor: 't3' })];
+  const authors = layoutOf(withGuest, { sort: 'authors', links: bonusLinks(withGuest) });
   assert.deepEqual(authors.groups.map((g) => [g.title, shelvesText(g.shelves)]), [
-    ['Ann Lee', ['Tide: t1 t2 t3', 'Tide Bonus (1 of 3 books have a bonus): - x2 -', 'Not in a series: nov']],
+    ['Ann Lee', ['Tide: t1 t2 t3', 'Tide Bonus (2 of 3 books have a bonus): - x2 guest', 'Not in a series: nov']],
     ['Bo Marsh', ['Ferry: f1']],
   ]);
 
