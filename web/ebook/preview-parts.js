@@ -259,9 +259,22 @@ export function emojiAsPictures(platform) {
   return EMOJI_PICTURE_STORES.has(platform);
 }
 
+// The first UTF-16 unit of every character that makes a match an emoji
+// (see `isEmojiCluster`): a plain scan for these is many times quicker than
+// the Unicode classes over a long chapter.
+const EMOJI_UNITS = /[\u200d\u20e3\u231a-\u2b55\ufe0f\ud83c-\ud83e\udb40]/;
+
+/** False when a text can hold no emoji: none of the characters that make one is in it. */
+export function mayHoldEmoji(text) {
+  return EMOJI_UNITS.test(text);
+}
+
 /** True when markup holds an emoji outside its tags. */
 export function hasEmoji(html) {
   const source = String(html ?? '');
+  // Markup without any of the marking characters (most chapters) needs no
+  // walk through its tags and text.
+  if (!mayHoldEmoji(source)) return false;
   for (const m of source.matchAll(TAG_OR_TEXT)) {
     if (!m[2]) continue;
     for (const e of m[2].matchAll(EMOJI_RE)) if (isEmojiCluster(e[0])) return true;

@@ -3,9 +3,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { DEFAULT_STYLE } from '../render/style-seam.js';
 import { PNG } from '../render/fixture-book.js';
-import { packOf } from './emoji.js';
+import { isEmojiCluster, packOf } from './emoji.js';
 import {
-  bookParts, describeParts, hashPart, hasEmoji, layoutKey, partOutline, previewCSS, previewEmoji, renderOutline,
+  bookParts, describeParts, hashPart, hasEmoji, mayHoldEmoji, layoutKey, partOutline, previewCSS, previewEmoji, renderOutline,
 } from './preview-parts.js';
 import { hashText } from './preview-pages.js';
 
@@ -106,8 +106,25 @@ test('emoji become the pack’s pictures in text only; symbols and markup stay',
   assert.equal(previewEmoji(html, null), html);
   // A picture that is not plain base64 is never written into the markup.
   assert.equal(previewEmoji('<p>😀</p>', packOf({ '1f600': '" onerror="x' })), '<p>😀</p>');
-  assert.equal(hasEmoji(html), true);
-  assert.equal(hasEmoji('<p alt="😀">© 2024</p>'), false);
+  const found = [
+    [html, true],
+    ['<p alt="😀">© 2024</p>', false],
+    ['<p>©\ufe0f 2024</p>', true],
+    ['<p>Press 1\ufe0f\u20e3.</p>', true],
+    ['<p>👨\u200d👩\u200d👧</p>', true],
+    ['<p>Flags: 🇫🇷</p>', true],
+    ['<p>“Curly” quotes — dashes, soft\u00adhyphens, ™ and ★</p>', false],
+  ];
+  for (const [markup, emoji] of found) assert.equal(hasEmoji(markup), emoji, markup);
+});
+
+test('the quick look for emoji misses no character that makes one', () => {
+  for (let cp = 0; cp <= 0x10ffff; cp++) {
+    if (cp >= 0xd800 && cp <= 0xdfff) continue;
+    const ch = String.fromCodePoint(cp);
+    if (isEmojiCluster(ch) && !mayHoldEmoji(`text ${ch} text`)) assert.fail(`U+${cp.toString(16)}`);
+  }
+  assert.equal(mayHoldEmoji('“Quotes” — dashes… and ‘more’, café, naïve'), false);
 });
 
 test('a first page at once: parts rendered from the outline are those of the whole book', () => {

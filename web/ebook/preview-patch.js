@@ -18,6 +18,24 @@ function parsed(doc, html) {
   return nodes.length === 1 && nodes[0].nodeType === 1 ? nodes[0] : null;
 }
 
+// The parts' markup as last parsed for a plan: the new markup of one edit
+// is the old markup of the next, and a long chapter takes a while to parse.
+// The trees are only read, never changed.
+const PARSES_KEPT = 4;
+const parses = [];
+
+function parsedKept(doc, html) {
+  const at = parses.findIndex((p) => p.doc === doc && p.html === html);
+  if (at >= 0) return parses[at].el;
+  return parsed(doc, html);
+}
+
+function keepParse(doc, html, el) {
+  if (!el) return;
+  parses.push({ doc, html, el });
+  if (parses.length > PARSES_KEPT) parses.shift();
+}
+
 /**
  * Where a part's markup changed: the path of child indexes from the part's
  * element down to the innermost element holding every change, the run of
@@ -25,8 +43,9 @@ function parsed(doc, html) {
  * Null when the part's own element changed.
  */
 export function planPatch(oldHTML, newHTML, doc) {
-  let a = parsed(doc, oldHTML);
-  let b = parsed(doc, newHTML);
+  let a = parsedKept(doc, oldHTML);
+  let b = parsedKept(doc, newHTML);
+  keepParse(doc, newHTML, b);
   if (!a || !b || startTag(a) !== startTag(b)) return null;
   const path = [];
   for (;;) {
@@ -81,12 +100,59 @@ export function applyPatch(target, plan, html) {
   return placed;
 }
 
+function hyphensOf(view, block) {
+  const cs = view.getComputedStyle(block);
+  return (cs.hyphens || cs.webkitHyphens) === 'auto';
+}
+
+// A block's start tags from the patched element down to it.
+function tagPath(top, el) {
+  const tags = [];
+  for (let n = el; n && n !== top; n = n.parentElement) tags.push(startTag(n));
+  return tags.join('>');
+}
+
+/**
+ * The computed hyphens of the blocks around a plan's place, read before
+ * the plan is put in while the page's layout is still clean: those of the
+ * blocks it replaces and of their neighbours by their start tags down from
+ * the patched element, and those of the blocks holding that element. The
+ * blocks that come in are guessed from these (see `hyphenateNodes`): in a
+ * page whose size the stylesheet asks about, reading a style after a change
+ * makes the browser lay the whole page out once more.
+ */
+export function hyphensAround(target, plan) {
+  const view = target.ownerDocument.defaultView;
+  const byPath = new Map();
+  const kids = target.childNodes;
+  // The blocks replaced come first, then the one after, then the one before.
+  const at = [];
+  for (let i = plan.from; i < plan.from + plan.count; i++) at.push(i);
+  at.push(plan.from + plan.count, plan.from - 1);
+  for (const i of at) {
+    const node = kids[i];
+    if (!node || node.nodeType !== 1) continue;
+    for (const el of [node, ...node.querySelectorAll(HYPHEN_BLOCKS)]) {
+      if (!el.matches(HYPHEN_BLOCKS)) continue;
+      const path = tagPath(target, el);
+      if (!byPath.has(path)) byPath.set(path, hyphensOf(view, el));
+    }
+  }
+  const above = new Map();
+  for (let el = target.closest(HYPHEN_BLOCKS); el; el = el.parentElement?.closest(HYPHEN_BLOCKS)) above.set(el, hyphensOf(view, el));
+  return { target, byPath, above };
+}
+
 /**
  * Soft hyphens in new nodes as the full layout puts them: in the text of
  * blocks whose computed hyphens are "auto", outside no-hyphenation marks.
+ * With `around` (see `hyphensAround`) the blocks' styles are guessed when
+ * every one can be, and nothing is read; the guesses are returned for
+ * `recheckHyphens` once the page has been laid out. Null when nothing was
+ * guessed.
  */
-export function hyphenateNodes(nodes, h, caps = true) {
-  if (!h || !nodes.length) return;
+export function hyphenateNodes(nodes, h, caps = true, around = null) {
+  if (!h || !nodes.length) return null;
   const doc = nodes[0].ownerDocument;
   const view = doc.defaultView;
   const texts = [];
@@ -97,19 +163,52 @@ export function hyphenateNodes(nodes, h, caps = true) {
       for (let n = walker.nextNode(); n; n = walker.nextNode()) texts.push(n);
     }
   }
-  // Every style is read before any text changes.
-  const auto = new Map();
+  const blocks = new Map();
   for (const t of texts) {
     const block = t.parentElement?.closest(HYPHEN_BLOCKS);
-    if (!block || auto.has(block)) continue;
-    const cs = view.getComputedStyle(block);
-    auto.set(block, (cs.hyphens || cs.webkitHyphens) === 'auto' && !block.closest('.nohyph'));
+    if (!block || blocks.has(block)) continue;
+    let guess;
+    if (around) guess = around.above.has(block) ? around.above.get(block) : around.byPath.get(tagPath(around.target, block));
+    blocks.set(block, guess);
   }
+  const guessed = [...blocks.values()].every((g) => g !== undefined);
+  // Otherwise every style is read before any text changes.
+  const auto = new Map();
+  for (const [block, guess] of blocks) auto.set(block, (guessed ? guess : hyphensOf(view, block)) && !block.closest('.nohyph'));
+  const check = guessed ? new Map([...blocks].map(([block, guess]) => [block, { guess, texts: [] }])) : null;
   for (const t of texts) {
     const parent = t.parentElement;
     const block = parent?.closest(HYPHEN_BLOCKS);
-    if (!block || !auto.get(block) || parent.closest('.nohyph')) continue;
+    if (!block) continue;
+    if (check) check.get(block).texts.push([t, t.data]);
+    if (!auto.get(block) || parent.closest('.nohyph')) continue;
     const next = hyphenateText(t.data, h, caps);
     if (next !== t.data) t.data = next;
   }
+  return check;
+}
+
+/**
+ * Reads the styles guessed by `hyphenateNodes` now that the page is laid
+ * out, and puts right the text of blocks guessed wrong. True when any text
+ * changed (the page is then to be measured again).
+ */
+export function recheckHyphens(check, h, caps = true) {
+  if (!check || !check.size) return false;
+  const view = check.keys().next().value.ownerDocument.defaultView;
+  let changed = false;
+  for (const [block, { guess, texts }] of check) {
+    if (!block.isConnected) continue;
+    const real = hyphensOf(view, block);
+    if (real === guess) continue;
+    const on = real && !block.closest('.nohyph');
+    for (const [t, original] of texts) {
+      const next = on && !t.parentElement?.closest('.nohyph') ? hyphenateText(original, h, caps) : original;
+      if (next !== t.data) {
+        t.data = next;
+        changed = true;
+      }
+    }
+  }
+  return changed;
 }

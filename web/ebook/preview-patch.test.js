@@ -3,7 +3,9 @@
 import '../testing/dom.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { applyPatch, planPatch, planTarget } from './preview-patch.js';
+import { applyPatch, hyphenateNodes, hyphensAround, planPatch, planTarget, recheckHyphens } from './preview-patch.js';
+import { softHyphens, resetSoftHyphens } from './preview-soft-hyphens.js';
+import { loadHyphenator } from '../print/engine/hyphenate.js';
 
 const section = (inner) => `<section data-i="3" id="pv-c3"><h1 class="title">Three</h1><div class="text">${inner}</div></section>`;
 
@@ -33,4 +35,63 @@ test('only the changed blocks are put in place, inside the innermost block holdi
   const live = document.createElement('div');
   live.innerHTML = section('<p>a</p>');
   assert.equal(planTarget(live.firstElementChild, plan), null);
+});
+
+test('a run of edits, each planned on the markup of the one before, keeps the page in step', () => {
+  const texts = [
+    '<p>a</p><p>b</p><blockquote><p>q</p></blockquote><p>c</p>',
+    '<p>a</p><p>b, typed</p><blockquote><p>q</p></blockquote><p>c</p>',
+    '<p>a</p><p>b, typed</p><blockquote><p>q!</p></blockquote><p>c</p>',
+    '<p>a</p><blockquote><p>q!</p></blockquote><p>c</p>',
+    '<p>a</p><p>b</p><blockquote><p>q</p></blockquote><p>c</p>',
+    '<p>a</p><p>b, typed</p><blockquote><p>q</p></blockquote><p>c</p>',
+  ];
+  const live = document.createElement('div');
+  live.innerHTML = section(texts[0]);
+  for (let i = 1; i < texts.length; i++) {
+    const plan = planPatch(section(texts[i - 1]), section(texts[i]), document);
+    const target = planTarget(live.firstElementChild, plan);
+    assert.ok(target, `edit ${i}`);
+    applyPatch(target, plan, plan.html);
+    assert.equal(live.innerHTML, section(texts[i]), `edit ${i}`);
+  }
+});
+
+test('soft hyphens in blocks put in place end as a full layout puts them, whether their styles were guessed right or not', async () => {
+  const h = await loadHyphenator('en');
+  softHyphens(document.createElement('div'), { lang: 'en', load: () => h });
+  await new Promise((resolve) => setImmediate(resolve));
+  document.head.innerHTML = '<style>.text p { hyphens: auto } .text p:first-child, .text p:last-child, .text p.plain { hyphens: manual }</style>';
+  const words = 'hyphenation of typesetting';
+  const three = '<p>a</p><p>b</p><p>c</p>';
+  // Each case: the text before and after; whether the styles guessed from
+  // the blocks around were right (null: not all could be guessed); whether
+  // the new words take soft hyphens.
+  const cases = [
+    ['a paragraph changed', three, `<p>a</p><p>b ${words}</p><p>c</p>`, true, true],
+    ['a first paragraph changed', three, `<p>a ${words}</p><p>b</p><p>c</p>`, true, false],
+    ['the last two joined, the last now styled otherwise', three, `<p>a</p><p>b ${words}</p>`, false, false],
+    ['a plain paragraph in place of a hyphenated one', three, `<p>a</p><p class="plain">${words}</p><p>c</p>`, null, false],
+    ['in a quotation', '<p>a</p><blockquote><p>q</p><p>r</p><p>s</p></blockquote>',
+      `<p>a</p><blockquote><p>q</p><p>r ${words}</p><p>s</p></blockquote>`, true, true],
+  ];
+  for (const [name, before, after, right, hyphenated] of cases) {
+    const live = document.createElement('div');
+    live.innerHTML = section(before);
+    document.body.replaceChildren(live);
+    const plan = planPatch(section(before), section(after), document);
+    const target = planTarget(live.firstElementChild, plan);
+    const around = hyphensAround(target, plan);
+    const check = hyphenateNodes(applyPatch(target, plan, plan.html), h, true, around);
+    assert.equal(check !== null, right !== null, `${name}: guessed`);
+    assert.equal(recheckHyphens(check, h), right === false, `${name}: put right`);
+    // The same text laid out whole.
+    const whole = document.createElement('div');
+    whole.innerHTML = section(after);
+    document.body.append(whole);
+    softHyphens(whole, { lang: 'en' });
+    assert.equal(live.innerHTML, whole.innerHTML, name);
+    assert.equal(live.innerHTML.includes('hy\u00adphen'), hyphenated, `${name}: hyphenated`);
+  }
+  resetSoftHyphens();
 });

@@ -31,7 +31,7 @@ import { chooseTarget } from './preview-place.js';
 import { PRINT_NOT_READY, printPreview } from './preview-print.js';
 import { hyphenLanguage, softHyphens } from './preview-soft-hyphens.js';
 import { loadHyphenator } from '../print/engine/hyphenate.js';
-import { applyPatch, hyphenateNodes, planPatch, planTarget } from './preview-patch.js';
+import { applyPatch, hyphenateNodes, hyphensAround, planPatch, planTarget, recheckHyphens } from './preview-patch.js';
 import { buildPane, wirePane } from './preview-pane.js';
 
 export { DEVICES, hashText, pagesOf };
@@ -344,13 +344,17 @@ function patchWindow(parts) {
     changes.push({ target, plan });
   }
   holdPlace();
-  for (const { target, plan } of changes) {
+  // Styles are read while the layout is still clean; see hyphensAround.
+  for (const change of changes) change.around = hyphensAround(change.target, change.plan);
+  const caps = currentBook()?.opts?.hyphenateCaps !== false;
+  const checks = [];
+  for (const { target, plan, around } of changes) {
     const nodes = applyPatch(target, plan, screenPictures(plan.html));
     for (const node of nodes) {
       if (node.nodeType !== 1) continue;
       for (const img of node.matches('img.ornament') ? [node] : node.querySelectorAll('img.ornament')) img.style.filter = 'none';
     }
-    hyphenateNodes(nodes, hyph.h, currentBook()?.opts?.hyphenateCaps !== false);
+    checks.push(hyphenateNodes(nodes, hyph.h, caps, around));
   }
   for (let k = win.lo; k <= win.hi; k++) {
     const part = parts[k];
@@ -359,6 +363,10 @@ function patchWindow(parts) {
   pv.parts = parts;
   pv.outline = false;
   measureWindow();
+  // A style guessed wrong puts its text right, and the window is measured again.
+  let rechecked = false;
+  for (const check of checks) rechecked = recheckHyphens(check, hyph.h, caps) || rechecked;
+  if (rechecked) measureWindow();
   watchPictures(win);
   paginate(false);
   fillJumpList();
