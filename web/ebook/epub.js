@@ -33,7 +33,8 @@ import { navDocument, ncxDocument } from './navigation.js';
 import { fullTitle, packageDocument } from './opf.js';
 import { ebookFontUses } from './font-use.js';
 import { ebookCodepoints, embedFonts, faceReader, fontCandidates } from './fonts.js';
-import { hbSubset } from './subset.js';
+import { subsetFontCached } from './subset.js';
+import { packOffThread, subsetOffThread, warmPackWorker } from './pack-pool.js';
 
 /** The types Ream editions leave out. */
 export const REAM_LEFT_OUT = Object.freeze(['halftitle', 'title', 'copyright', 'toc']);
@@ -201,7 +202,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   // The font files and the subsetter load while the pages are built.
   const fontIds = fontCandidates(book, style);
   const readFace = faceReader(fontIds, opts.readFace);
-  hbSubset().catch(() => {});
+  if (readFace.first) warmPackWorker(readFace.first);
 
   const ornament = await ornamentFile(style, platform, codec);
   ornament.path = `images/ornament.${ornament.ext}`;
@@ -317,6 +318,16 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
     addPage({ id: `el-${p.nnn}`, href: p.file, svg, raw: xhtml(title, sectionOf(el, p.type, html), language, head) });
   }
 
+  // Pages that show no picture file are final now (tolino's are changed at
+  // the end): the pack worker deflates them while the fonts are worked out.
+  if (platform !== 'tolino') {
+    for (const page of pages) {
+      if (page.final.includes('"images/img-')) continue;
+      page.packed = packOffThread({ path: `OEBPS/${page.href}`, data: page.final });
+      page.packed.catch(() => {});
+    }
+  }
+
   // 12. Navigation.
   const contentsWord = term('contents', book);
   const tocAt = included.find((i) => elements[i].type === 'toc');
@@ -346,7 +357,8 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   const rawPages = [...(coverPage ? [coverPage] : []), ...pages.map((p) => p.raw), ...(nav ? [nav] : [])];
   const uses = opts.fontUses === false ? null : await ebookFontUses(baseCSS, rawPages);
   const codepoints = ebookCodepoints([...rawPages, baseCSS, ...titles]);
-  const fonts = await embedFonts({ ids: fontIds, uses, codepoints, read: readFace });
+  const subset = (...args) => subsetFontCached(...args, subsetOffThread);
+  const fonts = await embedFonts({ ids: fontIds, uses, codepoints, read: readFace, subset });
 
   // A picture that became a JPEG is renamed in every page.
   const renamed = new Map();
@@ -405,7 +417,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
 
   const entries = [];
   // Pictures are compressed already; deflating them again gains nothing.
-  const put = (path, data, crc) => entries.push({ path, data, store: STORED.test(path), crc });
+  const put = (path, data, more) => entries.push({ path, data, store: STORED.test(path), ...more });
   entries.push({ path: 'mimetype', data: 'application/epub+zip', store: true });
   put('META-INF/container.xml', CONTAINER);
   put(`OEBPS/${ornament.path}`, ornament.bytes);
@@ -414,9 +426,9 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
     put('OEBPS/cover.xhtml', convert(coverPage));
   }
   for (const key of emojiUsed) put(`OEBPS/images/emoji/${key}.png`, pictureBytes(pack.get(key)));
-  for (const page of pages) put(`OEBPS/${page.href}`, page.final);
+  for (const page of pages) put(`OEBPS/${page.href}`, page.final, { packed: page.packed });
   if (nav) put('OEBPS/nav.xhtml', nav);
-  for (const f of files) put(`OEBPS/${f.path}`, f.bytes, f.crc);
+  for (const f of files) put(`OEBPS/${f.path}`, f.bytes, { crc: f.crc });
   for (const f of fonts.files) put(`OEBPS/${f.path}`, f.bytes);
   if (fonts.files.length) put('META-INF/com.apple.ibooks.display-options.xml', DISPLAY_OPTIONS);
   put('OEBPS/css/book.css', css);

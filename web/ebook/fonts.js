@@ -119,7 +119,8 @@ export async function readFace(id, variant) {
 /**
  * A reader of faces (like `readFace`) that starts reading every face of
  * the fonts `ids` at once, so that the files arrive while the pages are
- * built; each face is read once.
+ * built; each face is read once. Its `first` is the first of those reads
+ * (null without any).
  */
 export function faceReader(ids, read = readFace) {
   const faces = new Map();
@@ -132,9 +133,14 @@ export function faceReader(ids, read = readFace) {
     }
     return faces.get(key);
   };
+  get.first = null;
   for (const id of ids) {
     const entry = fontById(id);
-    if (entry && SAFE_ID.test(id)) for (const v of entry.variants) if (VARIANTS.includes(v)) get(id, v);
+    if (!entry || !SAFE_ID.test(id)) continue;
+    for (const v of entry.variants.filter((x) => VARIANTS.includes(x))) {
+      const made = get(id, v);
+      get.first ||= made;
+    }
   }
   return get;
 }
@@ -142,11 +148,12 @@ export function faceReader(ids, read = readFace) {
 /**
  * The font files and their face rules for an ebook. `uses` is the result of
  * `ebookFontUses` (null: not known, every face is embedded and every
- * feature kept); `codepoints` the characters to keep. Each file:
+ * feature kept); `codepoints` the characters to keep; `subset` cuts a face
+ * down (`subsetFontCached`'s arguments; by default that). Each file:
  * {id, variant, path ("fonts/ID-VARIANT.EXT"), ext, bytes}; faces that
  * cannot be read are skipped and fonts that cannot be cut are written whole.
  */
-export async function embedFonts({ ids, uses, codepoints, read = readFace }) {
+export async function embedFonts({ ids, uses, codepoints, read = readFace, subset = subsetFontCached }) {
   const files = [];
   const rules = [];
   const cpKey = codepoints.join(',');
@@ -174,12 +181,19 @@ export async function embedFonts({ ids, uses, codepoints, read = readFace }) {
       } catch {
         continue;
       }
-      const subset = await subsetFontCached(`${id}:${variant}:${face.bytes.length}`, face.bytes, codepoints, cpKey, features);
+      // Every face's subset is started before any is awaited: where they are
+      // made in a worker, they are made one after another without a pause.
+      const cut = Promise.resolve(subset(`${id}:${variant}:${face.bytes.length}`, face.bytes, codepoints, cpKey, features)).catch(() => null);
       const path = `fonts/${id}-${variant}.${face.ext}`;
-      files.push({ id, variant, path, ext: face.ext, bytes: subset || face.bytes });
+      files.push({ id, variant, path, ext: face.ext, bytes: face.bytes, cut });
       const name = safeFontName(entry.name).replace(/\*\//g, '');
       rules.push(`@font-face{font-family:'${name}';src:url("../${path}");font-weight:${variant.startsWith('bold') ? 700 : 400};font-style:${variant.endsWith('italic') ? 'italic' : 'normal'}}`);
     }
+  }
+  for (const file of files) {
+    const cut = await file.cut;
+    delete file.cut;
+    if (cut) file.bytes = cut;
   }
   return { files, css: rules.join('\n') };
 }

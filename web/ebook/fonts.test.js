@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fontkit from '../vendor/fontkit.js';
 import { styleById } from '../design/designs.js';
 import { DEFAULT_STYLE } from '../render/style-seam.js';
-import { ALL_FEATURES, ebookCodepoints, embedFonts, fontCandidates, pickVariant, readFace } from './fonts.js';
+import { ALL_FEATURES, ebookCodepoints, embedFonts, faceReader, fontCandidates, pickVariant, readFace } from './fonts.js';
 import { subsetFont, subsetFontCached } from './subset.js';
 
 test('the nearest face: same italic-ness first, then same boldness', () => {
@@ -128,4 +128,21 @@ test('subsetting gives nothing for what is not a font, and remembers its results
   const b = subsetFontCached('lora-r', source, [65, 66], '65,66', []);
   assert.equal(a, b);
   assert.ok((await a).length < source.length);
+});
+
+test('a face reader starts reading every face of the fonts at once and reads each face once', async () => {
+  const asked = [];
+  const read = async (id, variant) => {
+    asked.push(`${id}-${variant}`);
+    if (variant === 'italic') throw new Error('missing');
+    return { bytes: new Uint8Array([1]), ext: 'ttf' };
+  };
+  const get = faceReader(['crimson-pro', 'no-such-font', '../x', 'manrope'], read);
+  await get.first;
+  assert.deepEqual(asked.sort(), ['crimson-pro-bold', 'crimson-pro-bolditalic', 'crimson-pro-italic', 'crimson-pro-regular', 'manrope-bold', 'manrope-regular']);
+  assert.equal(await get.first, await get('crimson-pro', 'regular'));
+  await get('crimson-pro', 'bold');
+  await assert.rejects(get('crimson-pro', 'italic'), /missing/);
+  assert.equal(asked.length, 6, 'nothing read twice');
+  assert.equal(faceReader([], read).first, null);
 });

@@ -102,9 +102,10 @@ const memo = new Map();
 
 /**
  * `subsetFont` remembered by font key, code point key and features, for the
- * last 40 results: the stores of one export run share their subsets.
+ * last 40 results: the stores of one export run share their subsets. `make`
+ * does the subsetting (`subsetFont` here, or the same in a worker).
  */
-export function subsetFontCached(key, bytes, codepoints, codepointKey, features = []) {
+export function subsetFontCached(key, bytes, codepoints, codepointKey, features = [], make = subsetFont) {
   const id = `${key}\n${codepointKey}\n${[...features].sort().join(',')}`;
   if (memo.has(id)) {
     const hit = memo.get(id);
@@ -112,7 +113,7 @@ export function subsetFontCached(key, bytes, codepoints, codepointKey, features 
     memo.set(id, hit);
     return hit;
   }
-  const made = subsetFont(bytes, codepoints, features);
+  const made = make(bytes, codepoints, features);
   memo.set(id, made);
   while (memo.size > MEMO_SIZE) memo.delete(memo.keys().next().value);
   return made;

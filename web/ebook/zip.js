@@ -6,26 +6,7 @@
 // deflated again. Where the browser has no raw deflate stream, JSZip
 // writes the same entries.
 import JSZip from '../vendor/jszip.js';
-import { crc32 } from './crc32.js';
-
-const encoder = new TextEncoder();
-
-function canDeflateRaw() {
-  try {
-    return typeof globalThis.CompressionStream === 'function' && Boolean(new globalThis.CompressionStream('deflate-raw'));
-  } catch {
-    return false;
-  }
-}
-
-// Raw deflate (the browser's zlib at its default level, 6) of some bytes.
-async function deflateRaw(bytes) {
-  const stream = new globalThis.CompressionStream('deflate-raw');
-  const writer = stream.writable.getWriter();
-  writer.write(bytes).catch(() => {});
-  writer.close().catch(() => {});
-  return new Uint8Array(await new Response(stream.readable).arrayBuffer());
-}
+import { canDeflateRaw, packEntry } from './zip-entry.js';
 
 // MS-DOS time and date fields of a date, in local time as ZIP tools read them.
 function dosDateTime(date) {
@@ -38,24 +19,6 @@ function dosDateTime(date) {
 
 const MAX_ENTRIES = 0xffff;
 const MAX_OFFSET = 0xffffffff;
-
-async function entryRecord(entry) {
-  const name = encoder.encode(entry.path);
-  const raw = typeof entry.data === 'string' ? encoder.encode(entry.data) : entry.data;
-  let data = raw;
-  let method = 0;
-  if (!entry.store && raw.length) {
-    const packed = await deflateRaw(raw);
-    // Deflate that does not help is not worth a reader's time either.
-    if (packed.length < raw.length) {
-      data = packed;
-      method = 8;
-    }
-  }
-  // A CRC worked out beside the picture is taken as it is.
-  const crc = Number.isInteger(entry.crc) ? entry.crc : crc32(raw);
-  return { name, utf8: /[^\x20-\x7e]/.test(entry.path), crc, size: raw.length, data, method };
-}
 
 function localHeader(r, stamp) {
   const out = new Uint8Array(30 + r.name.length);
@@ -113,16 +76,18 @@ async function withJSZip(entries, type) {
 }
 
 /**
- * A ZIP file of `entries` ({path, data, store, crc}) in their order, as a Blob
- * of `type`: every entry deflated unless `store` is set or deflate would
- * not make it smaller; `crc`, when given, is the data's CRC-32. `date` stamps the entries (now by default);
- * `jszip` true writes with JSZip instead, as happens where the browser
- * cannot deflate.
+ * A ZIP file of `entries` ({path, data, store, crc, packed}) in their
+ * order, as a Blob of `type`: every entry deflated unless `store` is set or
+ * deflate would not make it smaller; `crc`, when given, is the data's
+ * CRC-32, and `packed`, when given, the promise of its `packEntry` made
+ * ahead (in a worker). `date` stamps the entries (now by default); `jszip`
+ * true writes with JSZip instead, as happens where the browser cannot
+ * deflate.
  */
 export async function zipBlob(entries, { type = 'application/zip', date = new Date(), jszip = !canDeflateRaw() } = {}) {
   if (jszip) return withJSZip(entries, type);
   if (entries.length > MAX_ENTRIES) throw new Error('Too many files for one archive.');
-  const records = await Promise.all(entries.map(entryRecord));
+  const records = await Promise.all(entries.map((e) => e.packed || packEntry(e)));
   const stamp = dosDateTime(date);
   const parts = [];
   const central = [];

@@ -1,0 +1,106 @@
+// The export's workers in a real browser: pictures shrunk, entries deflated
+// and fonts subset there come out byte for byte as the page itself makes
+// them, and where no worker can start the page does the work.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage } from '../browser/harness.js';
+
+let session;
+before(async () => {
+  session = await openPage();
+});
+after(async () => {
+  await session?.close();
+});
+
+// Counts the workers the page starts; `fail` makes every start fail.
+const spyOnWorkers = (fail) => {
+  const Real = globalThis.Worker;
+  globalThis.startedWorkers = [];
+  globalThis.Worker = class extends Real {
+    constructor(url, options) {
+      if (fail) throw new Error('no workers here');
+      super(url, options);
+      globalThis.startedWorkers.push(String(url).split('/').pop());
+    }
+  };
+};
+
+// A noisy opaque PNG above the size at which PNGs are tried as JPEG, a
+// small one, and one with a transparent pixel, drawn on the page.
+async function pictures() {
+  const { bytesToDataURL } = await import('/ebook/data-url.js');
+  const png = async (w, h, alpha) => {
+    const canvas = new OffscreenCanvas(w, h);
+    const g = canvas.getContext('2d');
+    const data = g.createImageData(w, h);
+    let seed = 5;
+    for (let i = 0; i < data.data.length; i++) {
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      data.data[i] = i % 4 === 3 ? 255 : seed >>> 24;
+    }
+    if (alpha) data.data[3] = 0;
+    g.putImageData(data, 0, 0);
+    return bytesToDataURL(new Uint8Array(await (await canvas.convertToBlob({ type: 'image/png' })).arrayBuffer()), 'image/png');
+  };
+  return [await png(400, 300, false), await png(60, 40, false), await png(400, 300, true)];
+}
+
+for (const fail of [false, true]) {
+  test(fail ? 'where no worker starts, the page shrinks, deflates and subsets itself, with the same results'
+    : 'pictures, archive entries and font subsets made in workers are those the page makes', async () => {
+    const result = await session.page.evaluate(async ({ fail, spy, pics }) => {
+      // eslint-disable-next-line no-new-func
+      new Function(`return (${spy})`)()(fail);
+      // Fresh copies of the pools for each case: their workers start once per module.
+      const tag = fail ? '?none' : '?workers';
+      const { shrinkInTurn } = await import(`/ebook/shrink-pool.js${tag}`);
+      const { packOffThread, subsetOffThread } = await import(`/ebook/pack-pool.js${tag}`);
+      const { shrinkImage } = await import('/ebook/pictures.js');
+      const { canvasCodec } = await import('/ebook/codec.js');
+      const { crc32 } = await import('/ebook/crc32.js');
+      const { packEntry } = await import('/ebook/zip-entry.js');
+      const { subsetFont } = await import('/ebook/subset.js');
+      const { readFace } = await import('/ebook/fonts.js');
+      const sources = await new Function(`return (${pics})`)()();
+      const same = (a, b) => (a === null || b === null ? a === b : a.type === b.type && a.bytes.length === b.bytes.length && a.bytes.every((x, i) => x === b.bytes[i]));
+      const shrunk = await Promise.all(sources.map((src) => shrinkInTurn(src, 300, 0.8, canvasCodec)));
+      const onPage = await Promise.all(sources.map((src) => shrinkImage(src, 300, 0.8, canvasCodec)));
+      const entry = { path: 'OEBPS/001-chapter.xhtml', data: `<p>${'Tea for two, and two for tea. '.repeat(300)}</p>` };
+      const [packed, packedHere] = await Promise.all([packOffThread(entry), packEntry(entry)]);
+      const face = await readFace('lora', 'regular');
+      const codepoints = [32, 65, 66, 67, 97, 98, 99, 233];
+      const [cut, cutHere] = await Promise.all([subsetOffThread(face.bytes, codepoints, ['smcp']), subsetFont(face.bytes, codepoints, ['smcp'])]);
+      return {
+        types: shrunk.map((s) => s?.type ?? null),
+        sameAsPage: shrunk.map((s, i) => same(s, onPage[i])),
+        crcs: shrunk.map((s) => (s ? s.crc === undefined || s.crc === crc32(s.bytes) : true)),
+        withCrc: shrunk.filter((s) => s && Number.isInteger(s.crc)).length,
+        packedSame: packed.crc === packedHere.crc && packed.method === packedHere.method && packed.size === packedHere.size
+          && packed.data.length === packedHere.data.length && packed.data.every((x, i) => x === packedHere.data[i]),
+        packedName: new TextDecoder().decode(packed.name),
+        cutSame: Boolean(cut) && cut.length === cutHere.length && cut.every((x, i) => x === cutHere[i]),
+        cutSmaller: cut.length < face.bytes.length,
+        started: globalThis.startedWorkers,
+      };
+    }, { fail, spy: spyOnWorkers.toString(), pics: pictures.toString() });
+    // The large opaque PNG becomes a JPEG, the small one stays, the transparent one stays a PNG.
+    assert.equal(result.types[0], 'image/jpeg');
+    assert.equal(result.types[1], null);
+    assert.notEqual(result.types[2], 'image/jpeg');
+    assert.deepEqual(result.sameAsPage, [true, true, true]);
+    assert.deepEqual(result.crcs, [true, true, true]);
+    assert.equal(result.packedSame, true);
+    assert.equal(result.packedName, 'OEBPS/001-chapter.xhtml');
+    assert.equal(result.cutSame, true);
+    assert.equal(result.cutSmaller, true);
+    if (fail) {
+      assert.deepEqual(result.started, []);
+      assert.equal(result.withCrc, 0, 'made on the page');
+    } else {
+      assert.deepEqual([...new Set(result.started)].sort(), ['pack-worker.js', 'shrink-worker.js']);
+      assert.ok(result.withCrc > 0, 'made in a worker');
+    }
+    assert.deepEqual(session.errors, []);
+  });
+}
