@@ -48,18 +48,20 @@ export function bookParts(book, { style, platform, ornament = '' }) {
     const number = ctx.numbers[index];
     const listIn = ctx.listRun;
     const kept = rendered.byId.get(element.id);
-    let html;
+    let section;
     if (kept && kept.html === element.html && kept.index === index && kept.number === number && kept.listIn === listIn) {
-      html = kept.out;
+      // The very string of last time: comparing it with the part shown is then instant.
+      section = kept.section;
       ctx.listRun = kept.listOut;
     } else {
-      html = resolveLinks(elementHTML(element, index, number, ctx, previewHref), ctx.platform, previewHref, ctx.book);
+      const html = resolveLinks(elementHTML(element, index, number, ctx, previewHref), ctx.platform, previewHref, ctx.book);
+      section = sectionOf(index, element, html);
       rendered.fresh++;
       if (isTextType(element.type)) {
-        rendered.byId.set(element.id, { html: element.html, index, number, listIn, listOut: ctx.listRun, out: html });
+        rendered.byId.set(element.id, { html: element.html, index, number, listIn, listOut: ctx.listRun, section });
       }
     }
-    parts.push({ index, id: element.id, title: displayTitle(element, index, ctx.numbers, book), html: sectionOf(index, element, html) });
+    parts.push({ index, id: element.id, title: displayTitle(element, index, ctx.numbers, book), html: section });
   });
   for (const id of rendered.byId.keys()) if (!seen.has(id)) rendered.byId.delete(id);
   return parts;
@@ -216,7 +218,19 @@ const SCREEN_QUERY = /@media screen and \((max|min)-width: ?(\d+(?:\.\d+)?)px\)/
  * win over the design's, and emoji pictures sit in the line.
  */
 export function previewCSS(bookCSS, scope = PREVIEW_SCOPE) {
-  const css = String(bookCSS).replace(SCREEN_QUERY, (all, edge, px) => `@container pvscreen (${edge}-width: ${px}px)`);
+  const source = String(bookCSS);
+  if (lastCSS.source === source && lastCSS.scope === scope) return lastCSS.out;
+  lastCSS.source = source;
+  lastCSS.scope = scope;
+  lastCSS.out = screenCSS(source, scope);
+  return lastCSS.out;
+}
+
+// The last stylesheet made fit, for the next layout of the same design.
+const lastCSS = { source: null, scope: null, out: '' };
+
+function screenCSS(bookCSS, scope) {
+  const css = bookCSS.replace(SCREEN_QUERY, (all, edge, px) => `@container pvscreen (${edge}-width: ${px}px)`);
   const s = (list) => list.map((sel) => `${scope} ${sel}`).join(',');
   return [
     css,
@@ -272,6 +286,18 @@ export function mayHoldEmoji(text) {
 /** True when markup holds an emoji outside its tags. */
 export function hasEmoji(html) {
   const source = String(html ?? '');
+  // The markup an edit replaces was looked at as the edit before's new markup.
+  const seen = emojiSeen.find((e) => e.source === source);
+  if (seen) return seen.found;
+  const found = emojiIn(source);
+  emojiSeen.push({ source, found });
+  if (emojiSeen.length > 4) emojiSeen.shift();
+  return found;
+}
+
+const emojiSeen = [];
+
+function emojiIn(source) {
   // Markup without any of the marking characters (most chapters) needs no
   // walk through its tags and text.
   if (!mayHoldEmoji(source)) return false;
