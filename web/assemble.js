@@ -88,6 +88,7 @@ export const WAITING = Object.freeze({
     profileOf: 'author profiles',
     linkedHTML: 'self-updating pages linked to a profile',
     defaultWorkspace: 'workspaces',
+    chooseWorkspace: 'workspaces',
   },
   'desk hook': {},
   'editor hook': {

@@ -19,6 +19,8 @@ const DEFAULTS = {
   firstDesign: () => 'longitude',
   /** The workspace remembered for new books: {workspace, wsOff}, or null. */
   defaultWorkspace: () => null,
+  /** Asks which workspace a new book needs (right after it is made). */
+  chooseWorkspace: () => {},
   /** Undo bracket opened before a book-level change. */
   keepBookForUndo: () => {},
   /** Undo bracket closed after a book-level change. */
@@ -49,6 +51,7 @@ export const profileOf = (book) => installed.profileOf(book);
 export const linkedHTML = (element, profile) => installed.linkedHTML(element, profile);
 export const firstDesign = () => installed.firstDesign();
 export const defaultWorkspace = () => installed.defaultWorkspace();
+export const chooseWorkspace = () => installed.chooseWorkspace();
 export const keepBookForUndo = (group) => installed.keepBookForUndo(group);
 export const recordBookChange = () => installed.recordBookChange();
 export const persist = () => installed.persist();

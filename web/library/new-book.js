@@ -9,6 +9,7 @@ import { state } from '../state.js';
 import { toast } from '../look/toast.js';
 import { showBook, storeRecord } from '../desk/saving.js';
 import { hook } from '../desk/hooks.js';
+import { chooseWorkspace } from '../book/seams.js';
 import { libraryBooks } from './index.js';
 
 /**
@@ -49,7 +50,10 @@ export async function startNewBook({ author, language } = {}) {
   // The chapter is selected, ready for writing.
   const chapter = book.elements.findIndex((el) => el.type === 'chapter');
   const opened = await openNewBook(book, null, chapter >= 0 ? { selected: chapter } : {});
-  if (opened && state.book && state.book.id === opened.id) toast(NEW_BOOK_TEXT);
+  if (opened && state.book && state.book.id === opened.id) {
+    toast(NEW_BOOK_TEXT);
+    chooseWorkspace();
+  }
   return opened;
 }
 
