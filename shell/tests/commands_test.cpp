@@ -23,14 +23,21 @@ struct FakeHost : Host {
   std::vector<std::string> labels{"main"};
   std::vector<CloseAction> actions;
 
-  std::optional<std::vector<std::string>> pick_open(const std::string&) override { return open_answer; }
+  std::string open_start, folder_start;
+  std::optional<std::vector<std::string>> pick_open(const std::string& start) override {
+    open_start = start;
+    return open_answer;
+  }
   std::optional<std::string> pick_save(const std::string&, const std::string& start, const std::string& filter,
                                        const std::string&) override {
     save_start = start;
     save_filter = filter;
     return save_answer;
   }
-  std::optional<std::string> pick_folder(const std::string&) override { return folder_answer; }
+  std::optional<std::string> pick_folder(const std::string& start) override {
+    folder_start = start;
+    return folder_answer;
+  }
   std::string reveal(const std::string&) override { return {}; }
   std::string open_uri(const std::string& uri) override {
     opened_links.push_back(uri);
@@ -209,6 +216,18 @@ TEST_F(CommandsTest, PickersGrantWhatTheUserChose) {
   EXPECT_TRUE(files.may_write(home / "b.tessary"));
   host.open_answer = std::nullopt;
   EXPECT_EQ(call("fl_pick_open").body, "null");
+  EXPECT_EQ(host.open_start, books);
+}
+
+TEST_F(CommandsTest, DialogsStartInTheNearestFolderThatExists) {
+  ASSERT_FALSE(scratch::exists(books));
+  call("fl_pick_open");
+  EXPECT_EQ(host.open_start, home / "Documents") << "the books folder is not made yet";
+  call("fl_pick_folder");
+  EXPECT_EQ(host.folder_start, home / "Documents");
+  std::filesystem::create_directories(books);
+  call("fl_pick_folder");
+  EXPECT_EQ(host.folder_start, books);
 }
 
 TEST_F(CommandsTest, SmallCommands) {

@@ -159,6 +159,17 @@ std::optional<std::string> header(const Call& call, const std::string& name) {
 // on a dead mount must never block the main thread.
 std::string existing_folder(const std::string& folder) { return is_directory(folder) ? folder : std::string(); }
 
+// Where an open or folder dialog starts: the folder, else its nearest
+// existing parent. A dialog told to start in a folder that is not there
+// opens on "Recent", where no folder can be chosen.
+std::string nearest_folder(const std::string& folder) {
+  for (fs::path p(folder); !p.empty(); p = p.parent_path()) {
+    if (is_directory(p.string())) return p.string();
+    if (p == p.parent_path()) break;
+  }
+  return {};
+}
+
 bool has_dot_dot(const std::string& raw) {
   size_t start = 0;
   while (start <= raw.size()) {
@@ -255,7 +266,7 @@ Reply Commands::run(const Call& call) {
       return Reply::json(nullptr);
     }
     if (n == "fl_pick_open") {
-      auto picked = host_.pick_open(existing_folder(places_.current_folder()));
+      auto picked = host_.pick_open(nearest_folder(places_.current_folder()));
       if (!picked) return Reply::json(nullptr);
       json out = json::array();
       for (const std::string& raw : *picked) {
@@ -436,7 +447,7 @@ Reply Commands::pick_save(const Call& call) {
 }
 
 Reply Commands::pick_folder(const Call&) {
-  auto chosen = host_.pick_folder(existing_folder(places_.current_folder()));
+  auto chosen = host_.pick_folder(nearest_folder(places_.current_folder()));
   if (!chosen) return Reply::json(nullptr);
   auto folder = normalise_path(*chosen);
   if (!folder) return Reply::json(nullptr);
