@@ -55,7 +55,7 @@ function watch(editor) {
   const View = editor.ownerDocument.defaultView;
   const Observer = View && View.MutationObserver;
   if (typeof Observer !== 'function') return null;
-  w = { editor, markup: new WeakMap(), edged: new WeakSet(), changed: null, observer: null };
+  w = { editor, markup: new WeakMap(), edged: new WeakSet(), changed: null, observer: null, keeping: false };
   const own = w;
   w.observer = new Observer((records) => note(own, records));
   w.observer.observe(editor, { childList: true, subtree: true, characterData: true, attributes: true });
@@ -73,13 +73,16 @@ function leafMarkup(node) {
   return null;
 }
 
+const MARKED = EDITOR_MARKS.map((cls) => `.${cls}`).join(', ');
+
 // The element's markup without the editor's marks; the marks are put back
 // at once.
 function blockMarkup(el) {
+  if (!el.matches(MARKED) && !el.querySelector(MARKED)) return el.outerHTML;
   const marked = [];
   for (const cls of EDITOR_MARKS) {
     if (el.classList.contains(cls)) marked.push([el, cls]);
-    for (const inner of el.getElementsByClassName(cls)) marked.push([inner, cls]);
+    for (const inner of el.querySelectorAll(`.${cls}`)) marked.push([inner, cls]);
   }
   for (const [m, cls] of marked) {
     m.classList.remove(cls);
@@ -90,41 +93,82 @@ function blockMarkup(el) {
   return out;
 }
 
+// Serializes a block and keeps its markup (blocks holding templates are
+// not kept: template contents change out of the observer's sight).
+function keep(w, n) {
+  const s = blockMarkup(n);
+  if (!s.includes('<template')) {
+    w.markup.set(n, s);
+    if (s.includes(EDGE)) w.edged.add(n);
+  }
+  return s;
+}
+
+/** Beyond this many blocks to serialize, one `innerHTML` now and the rest kept in the background is quicker. */
+const AT_ONCE = 64;
+/** Blocks kept per background slice. */
+const SLICE = 100;
+
+// Keeps the markup of the blocks not kept yet, a slice at a time between
+// other work (a text just loaded, an undo that replaced it).
+function keepLater(w) {
+  if (w.keeping) return;
+  w.keeping = true;
+  const slice = () => {
+    const { editor } = w;
+    if (!editor.isConnected) {
+      w.keeping = false;
+      return;
+    }
+    note(w, w.observer.takeRecords());
+    let done = 0;
+    let n = editor.firstChild;
+    for (; n && done < SLICE; n = n.nextSibling) {
+      if (n.nodeType !== 1 || w.markup.has(n)) continue;
+      keep(w, n);
+      done++;
+    }
+    // The marks taken off and put back changed nothing: their records go.
+    if (done) w.observer.takeRecords();
+    if (n) setTimeout(slice, 0);
+    else w.keeping = false;
+  };
+  setTimeout(slice, 0);
+}
+
 /**
  * The editor's markup without the marks only the editor shows (`raw`: what
  * `innerHTML` would give with those marks taken off) and whether it
- * mentions an edge paragraph anywhere (`edged`), or null when the editor
- * can't be watched. Blocks unchanged since the last call come from the kept
- * markup.
+ * mentions an edge paragraph anywhere (`edged`). Blocks unchanged since the
+ * last call come from the kept markup. Null when the editor can't be
+ * watched, or when most blocks are new (the caller reads `innerHTML` then,
+ * and they are kept in the background).
  */
 export function watchedMarkup(editor) {
   const w = watch(editor);
   if (!w) return null;
+  let fresh = 0;
+  for (let n = editor.firstChild; n && fresh <= AT_ONCE; n = n.nextSibling) if (n.nodeType === 1 && !w.markup.has(n)) fresh++;
+  if (fresh > AT_ONCE) {
+    keepLater(w);
+    return null;
+  }
   const parts = [];
-  let serialized = false;
   let edged = false;
   for (let n = editor.firstChild; n; n = n.nextSibling) {
     let s = w.markup.get(n);
     if (s === undefined) {
-      if (n.nodeType === 1) {
-        s = blockMarkup(n);
-        serialized = true;
-        // Template contents change out of the observer's sight.
-        if (!s.includes('<template')) {
-          w.markup.set(n, s);
-          if (s.includes(EDGE)) w.edged.add(n);
-        }
-        edged = edged || s.includes(EDGE);
-      } else {
+      if (n.nodeType === 1) s = keep(w, n);
+      else {
         s = leafMarkup(n);
         if (s === null) return null;
-        edged = edged || s.includes(EDGE);
       }
+      edged = edged || s.includes(EDGE);
     } else edged = edged || w.edged.has(n);
     parts.push(s);
   }
   // The marks taken off and put back changed nothing: their records go.
-  if (serialized) w.observer.takeRecords();
+  if (fresh) w.observer.takeRecords();
   return { raw: parts.join(''), edged };
 }
 

@@ -103,3 +103,20 @@ test('the blocks changed since the text was last seen clean', () => {
   markClean(editor);
   assert.deepEqual(changedSinceClean(editor), []);
 });
+
+test('a long text just put in is read whole at first, and kept block by block in the background', async () => {
+  const editor = editorWith(Array.from({ length: 250 }, (_, i) => `<p>Paragraph ${i}.</p>`).join(''));
+  const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+  assert.equal(watchedMarkup(editor), null, 'the caller reads the whole text itself');
+  editor.children[200].firstChild.appendData(' Changed before it was kept.');
+  await tick();
+  editor.children[10].firstChild.appendData(' Changed after.');
+  editor.children[10].classList.add('caret-here');
+  let kept = null;
+  for (let i = 0; i < 20 && !kept; i++) {
+    await tick();
+    kept = watchedMarkup(editor);
+  }
+  assert.ok(kept, 'every block kept after a few slices');
+  assert.equal(kept.raw, expected(editor));
+});
