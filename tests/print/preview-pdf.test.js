@@ -133,6 +133,32 @@ test('pages drawn on the canvas match the same pages of the PDF rendered by popp
   }
 });
 
+test('a colour book keeps its pictures in colour in the PDF, their files made only then', { timeout: 60000 }, async () => {
+  const result = await session.page.evaluate(async () => {
+    const { setSeams } = await import('/book/seams.js');
+    const { fixtureBook } = await import('/render/fixture-book.js');
+    const { printReady, buildPrintLayout } = await import('/print/print-ready.js');
+    const book = fixtureBook();
+    book.print = { ...(book.print || {}), images: 'color' };
+    setSeams({ currentBook: () => book });
+    const engine = await printReady();
+    const { model, layout } = await buildPrintLayout(book);
+    const pictures = Object.values(model.images).filter((pic) => pic.encode);
+    const before = pictures.filter((pic) => pic.bytes).length;
+    const bytes = await engine.pdf(model, layout, { bleed: 0 });
+    let bin = '';
+    for (let k = 0; k < bytes.length; k += 0x8000) bin += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
+    return { pdf: btoa(bin), pictures: pictures.length, before };
+  });
+  assert.ok(result.pictures > 0, 'the fixture has pictures drawn on canvases');
+  assert.equal(result.before, 0, 'no picture file is made for the pages on screen');
+  const file = join(dir, 'colour.pdf');
+  writeFileSync(file, Buffer.from(result.pdf, 'base64'));
+  execFileSync('qpdf', ['--check', file], { encoding: 'utf8' });
+  const images = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean).map((l) => l.trim().split(/\s+/));
+  assert.ok(images.some((r) => r[2] === 'image' && r[5] === 'rgb'), images.map((r) => r.join(' ')).join('\n'));
+});
+
 test('edge slices: each slice of an edge picture is embedded once, two pixels wide', { timeout: 60000 }, async () => {
   const b64 = await session.page.evaluate(async () => {
     await import('/print/print-ready.js').then((m) => m.printReady());

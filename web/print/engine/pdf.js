@@ -227,7 +227,6 @@ class Pictures {
   async embed(key, pic) {
     if (this.refs.has(key)) return this.refs.get(key);
     let ref;
-    const bytes = pic.bytes;
     // A grey interior takes its pictures as one grey channel without a mask
     // (an opaque picture made grey on its canvas brings its channel along).
     const px = this.grey && this.deflate ? this.greyOf(pic) : null;
@@ -241,6 +240,7 @@ class Pictures {
       this.names.set(key, PDFName.of(`Im${++this.count}`));
       return ref;
     }
+    const bytes = pic.bytes || (await pic.encode());
     const isPng = pic.type === 'image/png' || (bytes[0] === 0x89 && bytes[1] === 0x50);
     const plain = isPng ? pngPassThrough(bytes) : null;
     try {
@@ -263,7 +263,7 @@ class Pictures {
 
   async picture(key) {
     const pic = this.images[key];
-    if (!pic || !pic.bytes) {
+    if (!pic || !(pic.bytes || pic.encode)) {
       this.missing.add(key);
       return null;
     }

@@ -152,8 +152,10 @@ async function rasterizeOnCanvas(src, grey, minWidth, keep) {
   g.drawImage(img, 0, 0, canvas.width, canvas.height);
   const channel = grey ? toGrey(canvas) : null;
   const type = transparent ? 'image/png' : 'image/jpeg';
-  const bytes = await encodeCanvas(canvas, type, 0.9);
-  const pic = { aspect: canvas.width / canvas.height, bytes, type, canvas };
+  // The file's bytes are made only when a PDF asks for them: a grey PDF
+  // takes the grey channel, and the pages on screen draw the canvas.
+  let encoding = null;
+  const pic = { aspect: canvas.width / canvas.height, bytes: null, type, canvas, encode: () => (encoding ||= encodeCanvas(canvas, type, 0.9)) };
   if (channel && !transparent) pic.grey = channel;
   return pic;
 }
@@ -168,7 +170,8 @@ function rasterizeAsIs(src) {
 
 /**
  * A prepared picture from a source (a data URL): {aspect, bytes, type,
- * canvas}. Grey unless `grey` is false; `minWidth` in pixels; `keep`
+ * canvas}, where a picture drawn on a canvas has `encode()` making its
+ * bytes instead. Grey unless `grey` is false; `minWidth` in pixels; `keep`
  * keeps transparency (PNG). Without a canvas, a picture that is neither
  * PNG nor JPEG gives null.
  */
