@@ -52,8 +52,12 @@ async function deflater(doc) {
   }
   // Pictures (level 1): photographs gain next to nothing from harder work.
   if (nodeZlib) return (text, fast) => new Uint8Array(nodeZlib.deflateSync(text, fast ? { level: 1 } : undefined));
-  return (text) => doc.context.flateStream(text).contents;
+  // Text is turned into bytes first: the library's own conversion of a
+  // string costs more than the encoder's (the output is the same UTF-8).
+  return (text) => doc.context.flateStream(typeof text === 'string' ? ENCODER.encode(text) : text).contents;
 }
+
+const ENCODER = new TextEncoder();
 
 // A picture's pixels compressed: in the page by the browser's own zlib
 // (a compression stream), many times faster than the library's on the
