@@ -5,6 +5,7 @@ import { packEntry } from './zip-entry.js';
 import { subsetFont } from './subset.js';
 
 let worker = null;
+let warmed = false;
 const jobs = new Map();
 let nextId = 1;
 
@@ -59,11 +60,13 @@ export function subsetOffThread(bytes, codepoints, features = []) {
 
 /**
  * Has the worker compile the subsetter and cut down `face` (a promise of
- * {bytes}) once, ahead of the first real subset. Nothing where there is no
- * worker: the page compiles it when it first needs it.
+ * {bytes}) once, ahead of its first real subset; later calls do nothing.
+ * Nothing where there is no worker: the page compiles the subsetter when
+ * it first needs it.
  */
 export function warmPackWorker(face) {
-  if (!start()) return;
+  if (warmed || !start()) return;
+  warmed = true;
   Promise.resolve(face).then((f) => f?.bytes, () => null).then((bytes) => {
     if (worker) run({ op: 'warm', bytes: bytes || null }, async () => true).catch(() => {});
   });

@@ -8,7 +8,9 @@
 // - `encode(surface, mime, quality)` → {bytes, type}, `type` the format really
 //   written (a canvas that cannot write a format writes PNG instead);
 // - `drawSVG(src, scale)` → a surface of the SVG drawn at its size times `scale`.
-import { PICTURE_EXT, bytesToDataURL, dataURLBytes, dataURLParts, headerSize, pngWithoutAlpha, sniffPicture } from './data-url.js';
+import {
+  PICTURE_EXT, bytesToDataURL, dataURLBytes, dataURLHeaderSize, dataURLParts, headerSize, pngWithoutAlpha, sniffPicture,
+} from './data-url.js';
 import { defaultCodec } from './codec.js';
 
 /** A PNG above this many bytes is tried as a JPEG. */
@@ -178,6 +180,9 @@ export async function toJPEG(src, codec = defaultCodec(), quality = 0.92) {
 
 /** The pixel size of a picture ({w, h}): from its header, else by decoding it; null when unknown. */
 export async function pictureSize(src, codec = defaultCodec()) {
+  // The start of the data says it for most pictures: megabytes need not be decoded.
+  const fromHead = dataURLHeaderSize(src);
+  if (fromHead) return fromHead;
   const bytes = dataURLBytes(src);
   const known = bytes && headerSize(bytes);
   if (known) return known;

@@ -113,9 +113,14 @@ test('picture sizes come from their headers; JPEG on white; SVG cannot be drawn 
   const webp = new Uint8Array(30);
   webp.set([0x52, 0x49, 0x46, 0x46, 0, 0, 0, 0, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x58]);
   webp.set([99, 0, 0, 49, 0, 0], 24);
+  // Two large APP segments before the frame header: the size lies beyond the start read first.
+  const app = new Uint8Array(65000 + 4).fill(0x41);
+  app.set([0xff, 0xe1, 65002 >> 8, 65002 & 0xff]);
+  const late = new Uint8Array([...jpg.subarray(0, 2), ...app, ...app, ...jpg.subarray(2)]);
   const cases = [
     [photoPNG(21, 13), { w: 21, h: 13 }],
     [bytesToDataURL(new Uint8Array(jpg), 'image/jpeg'), { w: 31, h: 17 }],
+    [bytesToDataURL(late, 'image/jpeg'), { w: 31, h: 17 }],
     [bytesToDataURL(gif, 'image/gif'), { w: 12, h: 34 }],
     [bytesToDataURL(webp, 'image/webp'), { w: 100, h: 50 }],
     ['data:image/svg+xml;utf8,%3Csvg%20xmlns%3D%22http%3A%2F%2Fwww.w3.org%2F2000%2Fsvg%22%2F%3E', null],
