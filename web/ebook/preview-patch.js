@@ -86,6 +86,67 @@ export function planTarget(part, plan) {
   return el.childNodes.length === plan.expect ? el : null;
 }
 
+// Whether a live node has the shape of a new one (the same elements with the
+// same attributes, text where text is), collecting its texts beside the new
+// ones.
+function sameShape(live, fresh, texts) {
+  if (live.nodeType !== fresh.nodeType) return false;
+  if (live.nodeType === 3) {
+    texts.push([live, fresh.data]);
+    return true;
+  }
+  if (live.nodeType === 8) return live.data === fresh.data;
+  if (live.nodeType !== 1 || startTag(live) !== startTag(fresh)) return false;
+  const a = live.childNodes;
+  const b = fresh.childNodes;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (!sameShape(a[i], b[i], texts)) return false;
+  return true;
+}
+
+/**
+ * When a plan swaps one element for one of the same shape whose text alone
+ * changed (typing), the texts of the live element to change and their new
+ * text, soft hyphens put in as `hyphenateNodes` puts them; null otherwise.
+ * Read before any change is made (the styles of the live blocks are read).
+ * Changing the text in place rather than the element lets the browser keep
+ * what it worked out for the unchanged text.
+ */
+export function textEdits(target, plan, h, caps = true) {
+  if (plan.count !== 1) return null;
+  const live = target.childNodes[plan.from];
+  const doc = target.ownerDocument;
+  const tpl = doc.createElement('template');
+  tpl.innerHTML = plan.html;
+  const fresh = tpl.content.childNodes;
+  if (!live || live.nodeType !== 1 || fresh.length !== 1) return null;
+  const texts = [];
+  if (!sameShape(live, fresh[0], texts)) return null;
+  const view = doc.defaultView;
+  const auto = new Map();
+  const edits = [];
+  for (const [t, text] of texts) {
+    const parent = t.parentElement;
+    const block = parent?.closest(HYPHEN_BLOCKS);
+    if (block && !auto.has(block)) auto.set(block, hyphensOf(view, block) && !block.closest('.nohyph'));
+    const next = block && auto.get(block) && !parent.closest('.nohyph') ? hyphenateText(text, h, caps) : text;
+    if (next !== t.data) edits.push([t, next]);
+  }
+  return edits;
+}
+
+/** Puts edits from `textEdits` in, each text changed only where it differs. */
+export function applyTextEdits(edits) {
+  for (const [t, next] of edits) {
+    const old = t.data;
+    let start = 0;
+    while (start < old.length && start < next.length && old[start] === next[start]) start++;
+    let end = 0;
+    while (end < old.length - start && end < next.length - start && old[old.length - 1 - end] === next[next.length - 1 - end]) end++;
+    t.replaceData(start, old.length - start - end, next.slice(start, next.length - end));
+  }
+}
+
 /** Puts the plan's new nodes in place of the changed ones; returns the new nodes. */
 export function applyPatch(target, plan, html) {
   const doc = target.ownerDocument;

@@ -3,7 +3,9 @@
 import '../testing/dom.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { applyPatch, hyphenateNodes, hyphensAround, planPatch, planTarget, recheckHyphens } from './preview-patch.js';
+import {
+  applyPatch, applyTextEdits, hyphenateNodes, hyphensAround, planPatch, planTarget, recheckHyphens, textEdits,
+} from './preview-patch.js';
 import { softHyphens, resetSoftHyphens } from './preview-soft-hyphens.js';
 import { loadHyphenator } from '../print/engine/hyphenate.js';
 
@@ -94,4 +96,41 @@ test('soft hyphens in blocks put in place end as a full layout puts them, whethe
     assert.equal(live.innerHTML.includes('hy\u00adphen'), hyphenated, `${name}: hyphenated`);
   }
   resetSoftHyphens();
+});
+
+test('typing changes the text of the laid-out block in place, ending as putting a new block in would', async () => {
+  const h = await loadHyphenator('en');
+  document.head.innerHTML = '<style>.text p { hyphens: auto } .text p:first-child { hyphens: manual }</style>';
+  const words = 'hyphenation of typesetting';
+  const three = `<p>a</p><p>b <em>c</em> typesetting</p><p>d</p>`;
+  // Each case: the text after; whether it is a change of text alone.
+  const cases = [
+    ['words typed at the end', `<p>a</p><p>b <em>c</em> typesetting ${words}</p><p>d</p>`, true],
+    ['words typed in an emphasis', `<p>a</p><p>b <em>c ${words}</em> typesetting</p><p>d</p>`, true],
+    ['words typed in a first paragraph, which keeps its hyphens off', `<p>a ${words}</p><p>b <em>c</em> typesetting</p><p>d</p>`, true],
+    ['an emphasis taken off', '<p>a</p><p>b c typesetting</p><p>d</p>', false],
+    ['a class put on', '<p>a</p><p class="x">b <em>c</em> typesetting</p><p>d</p>', false],
+  ];
+  for (const [name, after, inPlace] of cases) {
+    const pages = [];
+    for (const way of ['new block', 'in place']) {
+      const live = document.createElement('div');
+      live.innerHTML = section(three);
+      document.body.append(live);
+      // The page as laid out: soft hyphens where the full layout puts them.
+      hyphenateNodes([...live.querySelectorAll('.text > p')], h, true);
+      const plan = planPatch(section(three), section(after), document);
+      const target = planTarget(live.firstElementChild, plan);
+      const edits = way === 'in place' ? textEdits(target, plan, h, true) : null;
+      if (way === 'in place') assert.equal(edits !== null, inPlace, `${name}: in place`);
+      if (edits) {
+        const block = target.childNodes[plan.from];
+        applyTextEdits(edits);
+        assert.equal(target.childNodes[plan.from], block, `${name}: the same block`);
+      } else hyphenateNodes(applyPatch(target, plan, plan.html), h, true);
+      pages.push(live.innerHTML);
+    }
+    assert.equal(pages[1], pages[0], name);
+  }
+  document.body.replaceChildren();
 });

@@ -31,7 +31,9 @@ import { chooseTarget } from './preview-place.js';
 import { PRINT_NOT_READY, printPreview } from './preview-print.js';
 import { hyphenLanguage, softHyphens } from './preview-soft-hyphens.js';
 import { loadHyphenator } from '../print/engine/hyphenate.js';
-import { applyPatch, hyphenateNodes, hyphensAround, planPatch, planTarget, recheckHyphens } from './preview-patch.js';
+import {
+  applyPatch, applyTextEdits, hyphenateNodes, hyphensAround, planPatch, planTarget, recheckHyphens, textEdits,
+} from './preview-patch.js';
 import { buildPane, wirePane } from './preview-pane.js';
 
 export { DEVICES, hashText, pagesOf };
@@ -344,11 +346,18 @@ function patchWindow(parts) {
     changes.push({ target, plan });
   }
   holdPlace();
-  // Styles are read while the layout is still clean; see hyphensAround.
-  for (const change of changes) change.around = hyphensAround(change.target, change.plan);
   const caps = currentBook()?.opts?.hyphenateCaps !== false;
+  // Styles are read while the layout is still clean; see textEdits and hyphensAround.
+  for (const change of changes) {
+    change.edits = textEdits(change.target, change.plan, hyph.h, caps);
+    if (!change.edits) change.around = hyphensAround(change.target, change.plan);
+  }
   const checks = [];
-  for (const { target, plan, around } of changes) {
+  for (const { target, plan, around, edits } of changes) {
+    if (edits) {
+      applyTextEdits(edits);
+      continue;
+    }
     const nodes = applyPatch(target, plan, screenPictures(plan.html));
     for (const node of nodes) {
       if (node.nodeType !== 1) continue;
