@@ -46,8 +46,9 @@ export function familiesOf(list) {
 /** The OpenType features a computed style asks for through font-variant and font-feature-settings. */
 export function featuresOf(cs) {
   const out = new Set();
-  // The shorthand reads "normal" only when every font-variant-* is normal.
-  const words = cs.fontVariant === 'normal' ? []
+  // The shorthand reads "normal" only when its parts are normal; position
+  // is asked apart, since not every engine counts it a part.
+  const words = cs.fontVariant === 'normal' && cs.fontVariantPosition === 'normal' ? []
     : [cs.fontVariantCaps, cs.fontVariantNumeric, cs.fontVariantPosition, cs.fontVariantLigatures, cs.fontVariant]
       .filter(Boolean).join(' ').split(/\s+/);
   for (const w of words) for (const f of VARIANT_FEATURES[w] || []) out.add(f);
@@ -66,8 +67,9 @@ function record(uses, cs, seen) {
   const weight = cs.fontWeight;
   const style = cs.fontStyle;
   const shorthand = cs.fontVariant;
+  const position = cs.fontVariantPosition;
   const settings = cs.fontFeatureSettings;
-  const key = `${family}\n${weight}\n${style}\n${shorthand}\n${settings}`;
+  const key = `${family}\n${weight}\n${style}\n${shorthand}\n${position}\n${settings}`;
   // A shorthand other than "normal" may not say everything its parts do.
   const exact = shorthand === 'normal';
   if (exact && seen.has(key)) return;
