@@ -1,4 +1,4 @@
-// The export's workers in a real browser: pictures shrunk, entries deflated
+// The export's workers in a real browser: pictures shrunk, archives written
 // and fonts subset there come out byte for byte as the page itself makes
 // them, and where no worker can start the page does the work.
 import { after, before, test } from 'node:test';
@@ -47,38 +47,39 @@ async function pictures() {
 }
 
 for (const fail of [false, true]) {
-  test(fail ? 'where no worker starts, the page shrinks, deflates and subsets itself, with the same results'
-    : 'pictures, archive entries and font subsets made in workers are those the page makes', async () => {
+  test(fail ? 'where no worker starts, the page shrinks, zips and subsets itself, with the same results'
+    : 'pictures, archives and font subsets made in workers are those the page makes', async () => {
     const result = await session.page.evaluate(async ({ fail, spy, pics }) => {
       // eslint-disable-next-line no-new-func
       new Function(`return (${spy})`)()(fail);
       // Fresh copies of the pools for each case: their workers start once per module.
       const tag = fail ? '?none' : '?workers';
       const { shrinkInTurn } = await import(`/ebook/shrink-pool.js${tag}`);
-      const { packOffThread, subsetOffThread } = await import(`/ebook/pack-pool.js${tag}`);
+      const { zipBlob, subsetOffThread } = await import(`/ebook/pack-pool.js${tag}`);
       const { shrinkImage } = await import('/ebook/pictures.js');
       const { canvasCodec } = await import('/ebook/codec.js');
-      const { crc32 } = await import('/ebook/crc32.js');
-      const { packEntry } = await import('/ebook/zip-entry.js');
+      const { zipBytes } = await import('/ebook/zip.js');
       const { subsetFont } = await import('/ebook/subset.js');
       const { readFace } = await import('/ebook/fonts.js');
       const sources = await new Function(`return (${pics})`)()();
       const same = (a, b) => (a === null || b === null ? a === b : a.type === b.type && a.bytes.length === b.bytes.length && a.bytes.every((x, i) => x === b.bytes[i]));
       const shrunk = await Promise.all(sources.map((src) => shrinkInTurn(src, 300, 0.8, canvasCodec)));
       const onPage = await Promise.all(sources.map((src) => shrinkImage(src, 300, 0.8, canvasCodec)));
-      const entry = { path: 'OEBPS/001-chapter.xhtml', data: `<p>${'Tea for two, and two for tea. '.repeat(300)}</p>` };
-      const [packed, packedHere] = await Promise.all([packOffThread(entry), packEntry(entry)]);
+      const entries = [
+        { path: 'mimetype', data: 'application/epub+zip', store: true },
+        { path: 'OEBPS/001-chapter.xhtml', data: `<p>${'Tea for two, and two for tea. '.repeat(300)}</p>` },
+        { path: 'OEBPS/images/img-1.jpg', data: shrunk[0].bytes, store: true },
+      ];
+      const date = new Date(2026, 0, 2, 3, 4, 6);
+      const [zipped, zippedHere] = await Promise.all([zipBlob(entries, { date }).then((b) => b.arrayBuffer()).then((b) => new Uint8Array(b)), zipBytes(entries, { date })]);
       const face = await readFace('lora', 'regular');
       const codepoints = [32, 65, 66, 67, 97, 98, 99, 233];
       const [cut, cutHere] = await Promise.all([subsetOffThread(face.bytes, codepoints, ['smcp']), subsetFont(face.bytes, codepoints, ['smcp'])]);
       return {
         types: shrunk.map((s) => s?.type ?? null),
         sameAsPage: shrunk.map((s, i) => same(s, onPage[i])),
-        crcs: shrunk.map((s) => (s ? s.crc === undefined || s.crc === crc32(s.bytes) : true)),
-        withCrc: shrunk.filter((s) => s && Number.isInteger(s.crc)).length,
-        packedSame: packed.crc === packedHere.crc && packed.method === packedHere.method && packed.size === packedHere.size
-          && packed.data.length === packedHere.data.length && packed.data.every((x, i) => x === packedHere.data[i]),
-        packedName: new TextDecoder().decode(packed.name),
+        zipSame: zipped.length === zippedHere.length && zipped.every((x, i) => x === zippedHere[i]),
+        zipSmaller: zipped.length < entries[1].data.length + entries[2].data.length,
         cutSame: Boolean(cut) && cut.length === cutHere.length && cut.every((x, i) => x === cutHere[i]),
         cutSmaller: cut.length < face.bytes.length,
         started: globalThis.startedWorkers,
@@ -89,17 +90,14 @@ for (const fail of [false, true]) {
     assert.equal(result.types[1], null);
     assert.notEqual(result.types[2], 'image/jpeg');
     assert.deepEqual(result.sameAsPage, [true, true, true]);
-    assert.deepEqual(result.crcs, [true, true, true]);
-    assert.equal(result.packedSame, true);
-    assert.equal(result.packedName, 'OEBPS/001-chapter.xhtml');
+    assert.equal(result.zipSame, true, 'the archive is byte for byte the one the page writes');
+    assert.equal(result.zipSmaller, true, 'the text was deflated');
     assert.equal(result.cutSame, true);
     assert.equal(result.cutSmaller, true);
     if (fail) {
       assert.deepEqual(result.started, []);
-      assert.equal(result.withCrc, 0, 'made on the page');
     } else {
       assert.deepEqual([...new Set(result.started)].sort(), ['pack-worker.js', 'shrink-worker.js']);
-      assert.ok(result.withCrc > 0, 'made in a worker');
     }
     assert.deepEqual(session.errors, []);
   });

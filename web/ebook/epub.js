@@ -28,13 +28,12 @@ import { coverBody, fullPageStyle, svgPicture, xhtml } from './page.js';
 import { toEpub2CSS, toEpub2Page } from './epub2.js';
 import { kepubPage } from './kepub.js';
 import { tolinoFixIds } from './tolino.js';
-import { zipBlob } from './zip.js';
 import { navDocument, ncxDocument } from './navigation.js';
 import { fullTitle, packageDocument } from './opf.js';
 import { ebookFontUses } from './font-use.js';
 import { ebookCodepoints, embedFonts, faceReader, fontCandidates } from './fonts.js';
 import { subsetFontCached } from './subset.js';
-import { packOffThread, subsetOffThread, warmPackWorker } from './pack-pool.js';
+import { subsetOffThread, warmPackWorker, zipBlob } from './pack-pool.js';
 
 /** The types Ream editions leave out. */
 export const REAM_LEFT_OUT = Object.freeze(['halftitle', 'title', 'copyright', 'toc']);
@@ -318,16 +317,6 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
     addPage({ id: `el-${p.nnn}`, href: p.file, svg, raw: xhtml(title, sectionOf(el, p.type, html), language, head) });
   }
 
-  // Pages that show no picture file are final now (tolino's are changed at
-  // the end): the pack worker deflates them while the fonts are worked out.
-  if (platform !== 'tolino') {
-    for (const page of pages) {
-      if (page.final.includes('"images/img-')) continue;
-      page.packed = packOffThread({ path: `OEBPS/${page.href}`, data: page.final });
-      page.packed.catch(() => {});
-    }
-  }
-
   // 12. Navigation.
   const contentsWord = term('contents', book);
   const tocAt = included.find((i) => elements[i].type === 'toc');
@@ -373,7 +362,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
       renamed.set(String(p.n), p.path);
     }
     if (out) p.mime = out.type;
-    files.push({ path: p.path, mime: p.mime, bytes: out ? out.bytes : dataURLBytes(p.src), crc: out?.crc });
+    files.push({ path: p.path, mime: p.mime, bytes: out ? out.bytes : dataURLBytes(p.src) });
   });
   if (renamed.size) {
     for (const page of pages) {
@@ -417,7 +406,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
 
   const entries = [];
   // Pictures are compressed already; deflating them again gains nothing.
-  const put = (path, data, more) => entries.push({ path, data, store: STORED.test(path), ...more });
+  const put = (path, data) => entries.push({ path, data, store: STORED.test(path) });
   entries.push({ path: 'mimetype', data: 'application/epub+zip', store: true });
   put('META-INF/container.xml', CONTAINER);
   put(`OEBPS/${ornament.path}`, ornament.bytes);
@@ -426,9 +415,9 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
     put('OEBPS/cover.xhtml', convert(coverPage));
   }
   for (const key of emojiUsed) put(`OEBPS/images/emoji/${key}.png`, pictureBytes(pack.get(key)));
-  for (const page of pages) put(`OEBPS/${page.href}`, page.final, { packed: page.packed });
+  for (const page of pages) put(`OEBPS/${page.href}`, page.final);
   if (nav) put('OEBPS/nav.xhtml', nav);
-  for (const f of files) put(`OEBPS/${f.path}`, f.bytes, { crc: f.crc });
+  for (const f of files) put(`OEBPS/${f.path}`, f.bytes);
   for (const f of fonts.files) put(`OEBPS/${f.path}`, f.bytes);
   if (fonts.files.length) put('META-INF/com.apple.ibooks.display-options.xml', DISPLAY_OPTIONS);
   put('OEBPS/css/book.css', css);

@@ -1,7 +1,6 @@
-// The page's side of the pack worker (pack-worker.js): archive entries
-// deflated and fonts subset there, or here where there is no worker or it
-// fails.
-import { packEntry } from './zip-entry.js';
+// The page's side of the pack worker (pack-worker.js): archives written
+// and fonts subset there, or here where there is no worker or it fails.
+import { zipBytes } from './zip.js';
 import { subsetFont } from './subset.js';
 
 let worker = null;
@@ -47,10 +46,14 @@ function run(message, here) {
   });
 }
 
-/** `packEntry(entry)`, in the worker where there is one. */
-export function packOffThread(entry) {
-  const { path, data, store, crc } = entry;
-  return run({ op: 'pack', entry: { path, data, store, crc } }, () => packEntry(entry));
+/**
+ * A ZIP file of `entries` ({path, data, store}, in order) as a Blob of
+ * `type`, written by JSZip in the worker where there is one.
+ */
+export async function zipBlob(entries, { type = 'application/zip', date = new Date() } = {}) {
+  const list = entries.map(({ path, data, store }) => ({ path, data, store: Boolean(store) }));
+  const bytes = await run({ op: 'zip', entries: list, date: date.getTime() }, () => zipBytes(list, { date }));
+  return new Blob([bytes], { type });
 }
 
 /** `subsetFont(bytes, codepoints, features)`, in the worker where there is one. */

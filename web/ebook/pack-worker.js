@@ -1,8 +1,8 @@
-// Export work that needs no page, done beside it: archive entries deflated
-// and fonts cut down by HarfBuzz, while the page lays out and analyses the
-// book. The subsetter is compiled and run once on a face as soon as the
+// Export work that needs no page, done beside it: the archive written by
+// JSZip, and fonts cut down by HarfBuzz while the page lays out and
+// analyses the book. The subsetter is compiled and run once on a face as soon as the
 // page sends one, so that its first real use finds it ready.
-import { packEntry } from './zip-entry.js';
+import { zipBytes } from './zip.js';
 import { hbSubset, subsetFont } from './subset.js';
 
 // Enough characters to run every step of a subset.
@@ -10,9 +10,9 @@ const WARM_CODEPOINTS = Array.from({ length: 95 }, (_, i) => 32 + i);
 
 async function answer(data) {
   switch (data.op) {
-    case 'pack': {
-      const record = await packEntry(data.entry);
-      return [record, [record.name.buffer, record.data.buffer]];
+    case 'zip': {
+      const bytes = await zipBytes(data.entries, { date: new Date(data.date) });
+      return [bytes, [bytes.buffer]];
     }
     case 'subset': {
       const out = await subsetFont(data.bytes, data.codepoints, data.features);

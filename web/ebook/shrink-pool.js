@@ -91,8 +91,7 @@ export function warmShrinkPool() {
 /**
  * `shrinkImage(src, width, quality, codec)` in turn with the other
  * pictures: with the page's canvas in a worker where workers can draw,
- * else here. The same {bytes, type, ext} or null, with `crc` (the bytes'
- * CRC-32) when a worker made them.
+ * else here. The same {bytes, type, ext} or null.
  */
 export function shrinkInTurn(src, width, quality, codec) {
   const work = () => shrinkImage(src, width, quality, codec);

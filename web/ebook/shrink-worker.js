@@ -3,7 +3,6 @@
 // hands out the next when this one is done, so few are held decoded.
 import { shrinkImage } from './pictures.js';
 import { canvasCodec } from './codec.js';
-import { crc32 } from './crc32.js';
 
 // Whether this worker draws and writes JPEG like the page's canvas does;
 // where it cannot, the page shrinks the pictures itself.
@@ -31,5 +30,5 @@ globalThis.onmessage = async ({ data }) => {
   }
   const out = await shrinkImage(src, width, quality, canvasCodec);
   if (!out) globalThis.postMessage({ id, out: null });
-  else globalThis.postMessage({ id, out: { ...out, crc: crc32(out.bytes) } }, [out.bytes.buffer]);
+  else globalThis.postMessage({ id, out }, [out.bytes.buffer]);
 };
