@@ -6,6 +6,7 @@
 // Notes kept beside the books stay out: see `isNote`.
 import JSZip from '../vendor/jszip.js';
 import { toast } from '../look/toast.js';
+import { folderPick } from '../look/dialogs.js';
 import { inShell, invoke } from '../desk/shell.js';
 import { importIntoLibrary, MANUSCRIPT_LIMIT } from './manuscript.js';
 
@@ -162,25 +163,6 @@ export async function importListing(listing, toFiles) {
   return batch;
 }
 
-// A folder chosen in a browser: its files, or null when none was chosen.
-function pickBrowserFolder() {
-  return new Promise((resolve) => {
-    const input = document.createElement('input');
-    input.type = 'file';
-    input.webkitdirectory = true;
-    input.style.display = 'none';
-    const settle = () => {
-      input.remove();
-      const files = [...(input.files || [])];
-      resolve(files.length ? files : null);
-    };
-    input.addEventListener('change', settle);
-    input.addEventListener('cancel', settle);
-    document.body.append(input);
-    input.click();
-  });
-}
-
 /** File › Open Folder…: the folder dialog, then every book in the folder into the library. */
 export async function openFolderOfBooks() {
   if (inShell()) {
@@ -202,7 +184,7 @@ export async function openFolderOfBooks() {
       bytes: () => invoke('fl_read', { path: f.path, limit: MANUSCRIPT_LIMIT }),
     })));
   }
-  const picked = await pickBrowserFolder();
+  const picked = await folderPick();
   if (!picked) return null;
   const listing = listFolderFiles(picked.map((f) => ({
     path: f.webkitRelativePath || f.name, size: f.size, read: async () => new Uint8Array(await f.arrayBuffer()),

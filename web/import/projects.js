@@ -3,7 +3,7 @@
 // folder as one item and reads it as an archive. In a browser a compressed
 // project or the project folder itself is chosen.
 import { toast } from '../look/toast.js';
-import { askChoice, openPick } from '../look/dialogs.js';
+import { askChoice, folderPick, openPick } from '../look/dialogs.js';
 import { inShell, invoke } from '../desk/shell.js';
 import { importIntoLibrary, importManuscript, MANUSCRIPT_LIMIT } from './manuscript.js';
 import { scrivConv, scrivFromFiles, ProjectError } from './scrivener.js';
@@ -30,25 +30,6 @@ export async function importListedProjects(listing) {
     path: f.path,
     bytes: () => invoke('fl_read', { path: f.path, limit: MANUSCRIPT_LIMIT }),
   })), projects.length === 1);
-}
-
-/** A project folder chosen in a browser: its files, named relative to the folder that holds it. */
-function pickFolder() {
-  return new Promise((resolve) => {
-    const input = document.createElement('input');
-    input.type = 'file';
-    input.webkitdirectory = true;
-    input.style.display = 'none';
-    const settle = () => {
-      input.remove();
-      const files = [...(input.files || [])];
-      resolve(files.length ? files : null);
-    };
-    input.addEventListener('change', settle);
-    input.addEventListener('cancel', settle);
-    document.body.append(input);
-    input.click();
-  });
 }
 
 /** A project from a browser's folder choice: made a book and opened. */
@@ -84,7 +65,7 @@ export async function openScrivImport() {
     return picked?.length ? importIntoLibrary(picked.map((f) => ({ name: f.name, bytes: f.bytes })), true) : null;
   }
   if (choice !== 'folder') return null;
-  const files = await pickFolder();
+  const files = await folderPick();
   if (!files) return null;
   const top = String(files[0].webkitRelativePath || '').split('/')[0] || 'Project';
   const source = scrivFromFiles(files.map((f) => ({ name: f.webkitRelativePath || f.name, bytes: async () => new Uint8Array(await f.arrayBuffer()) })));

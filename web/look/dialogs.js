@@ -173,3 +173,25 @@ export function openPick({ accept = '', multiple = false } = {}) {
     input.click();
   });
 }
+
+/**
+ * A folder chosen in a browser: its File objects (each with its
+ * `webkitRelativePath`), or null when none was chosen.
+ */
+export function folderPick() {
+  return new Promise((resolve) => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.webkitdirectory = true;
+    input.style.display = 'none';
+    const settle = () => {
+      input.remove();
+      const files = [...(input.files || [])];
+      resolve(files.length ? files : null);
+    };
+    input.addEventListener('change', settle);
+    input.addEventListener('cancel', settle);
+    document.body.append(input);
+    input.click();
+  });
+}
