@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startMachine } from './harness.js';
-import { visibleWindows } from './native-dialog.js';
+import { answerOpenDialog, visibleWindows } from './native-dialog.js';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -41,36 +41,6 @@ after(async () => {
   await machine?.stop();
 });
 
-function xdotool(...args) {
-  try {
-    return execFileSync('xdotool', args, { env: machine.env, stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
-  } catch {
-    return '';
-  }
-}
-
-// Answers the open dialog the last click opened: the location field takes the full path.
-async function answerOpenDialog(beforeWindows, path, ms = 20000) {
-  const end = Date.now() + ms;
-  let dialog = null;
-  while (!dialog) {
-    if (Date.now() > end) throw new Error('no open dialog appeared');
-    await sleep(200);
-    dialog = visibleWindows(machine).find((id) => !beforeWindows.includes(id)) || null;
-  }
-  await sleep(600);
-  xdotool('windowfocus', '--sync', dialog);
-  xdotool('key', '--clearmodifiers', 'ctrl+l');
-  await sleep(200);
-  xdotool('type', '--delay', '15', path);
-  await sleep(200);
-  xdotool('key', 'Return');
-  while (visibleWindows(machine).includes(dialog)) {
-    if (Date.now() > end) throw new Error('the open dialog did not close');
-    await sleep(200);
-  }
-}
-
 test('File › Import… brings a Word file in as a new book with its check; a fix is applied and undone', async () => {
   // The shell queues only book files from its command line: a manuscript there opens nothing by itself.
   const s = await machine.session([docx]);
@@ -87,7 +57,7 @@ test('File › Import… brings a Word file in as a new book with its check; a f
     await s.waitFor(`!!${entry}`);
     const beforeWindows = visibleWindows(machine);
     await s.run(`${entry}.click();`);
-    await answerOpenDialog(beforeWindows, docx);
+    await answerOpenDialog(machine, beforeWindows, docx);
 
     // The imported book opens in a window of its own, with its check.
     await s.bookWindow("document.getElementById('book-title')?.textContent === 'Salt Road'", 30000);

@@ -44,6 +44,55 @@ export async function answerSaveDialog(machine, before, path, ms = 20000) {
   }
 }
 
+// Finds the dialog the last click opened (a window not among `before`),
+// focuses it and opens its location field.
+async function locationField(machine, before, end, what) {
+  let dialog = null;
+  while (!dialog) {
+    if (Date.now() > end) throw new Error(`no ${what} dialog appeared`);
+    await sleep(200);
+    dialog = visibleWindows(machine).find((id) => !before.includes(id)) || null;
+  }
+  await sleep(600);
+  xdotool(machine.env, 'windowfocus', '--sync', dialog);
+  xdotool(machine.env, 'key', '--clearmodifiers', 'ctrl+l');
+  await sleep(200);
+  return dialog;
+}
+
+async function untilClosed(machine, dialog, end, what) {
+  while (visibleWindows(machine).includes(dialog)) {
+    if (Date.now() > end) throw new Error(`the ${what} dialog did not close`);
+    await sleep(200);
+  }
+}
+
+/** Opens `path` through the open dialog the last click opened: its location field takes the full path. */
+export async function answerOpenDialog(machine, before, path, ms = 20000) {
+  const end = Date.now() + ms;
+  const dialog = await locationField(machine, before, end, 'open');
+  xdotool(machine.env, 'type', '--delay', '15', path);
+  await sleep(200);
+  xdotool(machine.env, 'key', 'Return');
+  await untilClosed(machine, dialog, end, 'open');
+}
+
+/**
+ * Chooses the folder `path` in the folder dialog the last click opened: the
+ * location field takes the path with a closing "/", any name the field
+ * completes after it is deleted, and Return chooses the folder.
+ */
+export async function answerFolderDialog(machine, before, path, ms = 30000) {
+  const end = Date.now() + ms;
+  const dialog = await locationField(machine, before, end, 'folder');
+  xdotool(machine.env, 'type', '--delay', '15', `${path}/`);
+  await sleep(500);
+  xdotool(machine.env, 'key', 'Delete');
+  await sleep(200);
+  xdotool(machine.env, 'key', 'Return');
+  await untilClosed(machine, dialog, end, 'folder');
+}
+
 /**
  * The bytes of a file the program writes, once it exists and its size has
  * held still (writes are atomic, so this is only a guard against a slow

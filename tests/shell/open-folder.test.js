@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startMachine } from './harness.js';
-import { visibleWindows } from './native-dialog.js';
+import { answerFolderDialog, visibleWindows } from './native-dialog.js';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -51,40 +51,6 @@ after(async () => {
   await machine?.stop();
 });
 
-function xdotool(...args) {
-  try {
-    return execFileSync('xdotool', args, { env: machine.env, stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
-  } catch {
-    return '';
-  }
-}
-
-// Answers the folder dialog the last click opened: the location field takes
-// the folder's full path with a closing "/", any name the field completes
-// after it is deleted, and Return chooses the folder.
-async function answerFolderDialog(beforeWindows, path, ms = 30000) {
-  const end = Date.now() + ms;
-  let dialog = null;
-  while (!dialog) {
-    if (Date.now() > end) throw new Error('no folder dialog appeared');
-    await sleep(200);
-    dialog = visibleWindows(machine).find((id) => !beforeWindows.includes(id)) || null;
-  }
-  await sleep(600);
-  xdotool('windowfocus', '--sync', dialog);
-  xdotool('key', '--clearmodifiers', 'ctrl+l');
-  await sleep(200);
-  xdotool('type', '--delay', '15', `${path}/`);
-  await sleep(500);
-  xdotool('key', 'Delete');
-  await sleep(200);
-  xdotool('key', 'Return');
-  while (visibleWindows(machine).includes(dialog)) {
-    if (Date.now() > end) throw new Error('the folder dialog did not close');
-    await sleep(200);
-  }
-}
-
 test('Open › A Folder of Books… imports the books and the project of a folder, and leaves notes out', async () => {
   const s = await machine.session([]);
   try {
@@ -96,7 +62,7 @@ test('Open › A Folder of Books… imports the books and the project of a folde
     await s.waitFor(`!!${entry}`);
     const beforeWindows = visibleWindows(machine);
     await s.run(`${entry}.click();`);
-    await answerFolderDialog(beforeWindows, folder);
+    await answerFolderDialog(machine, beforeWindows, folder);
 
     await s.waitFor("document.querySelector('.dialog h2')?.textContent === 'Added 3 books to your Library'", 90000);
     const box = await s.run("return document.querySelector('.dialog').textContent;");
