@@ -12,7 +12,21 @@ export async function benchRender({ runs = 7 } = {}) {
   try {
     const result = await page.evaluate(async ({ book, runs }) => {
       const { renderContext } = await import('/render/context.js');
-      const { previewParts, renderElements } = await import('/render/preview.js');
+      const { bookParts, forgetRendered } = await import('/ebook/preview-parts.js');
+      const { elementHTML } = await import('/render/element.js');
+      const { resolveLinks } = await import('/render/links.js');
+      const { inEdition } = await import('/render/pages.js');
+      const { DEFAULT_STYLE } = await import('/render/style-seam.js');
+      // The EPUB writer's page bodies: each element the edition shows, its links resolved for the store.
+      const renderElements = (ctx, href) => {
+        ctx.listRun = 0;
+        return (ctx.book.elements || []).flatMap((el, i) => (inEdition(ctx, i) ? [resolveLinks(elementHTML(el, i, ctx.numbers[i], ctx, href), ctx.platform, href, ctx.book)] : []));
+      };
+      // A whole pass: what the preview kept from the pass before is forgotten first.
+      const previewParts = (b) => {
+        forgetRendered();
+        return bookParts(b, { style: DEFAULT_STYLE, platform: 'kindle', ornament: 'data:image/svg+xml;utf8,x' });
+      };
       const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
       const names = new Map();
       const img = (src) => {
@@ -20,7 +34,7 @@ export async function benchRender({ runs = 7 } = {}) {
         return names.get(src);
       };
       const href = (el) => `${el.id}.xhtml`;
-      const preview = () => previewParts(renderContext({ book, platform: 'kindle', preview: true, ornament: 'data:image/svg+xml;utf8,x' }));
+      const preview = () => previewParts(book);
       const epub = () => renderElements(renderContext({ book, platform: 'kobo', img, ornament: 'images/ornament.svg', picturePagesApart: true }), href);
       let t = performance.now();
       const parts = preview();
@@ -44,7 +58,7 @@ export async function benchRender({ runs = 7 } = {}) {
         const changed = { ...book, elements: book.elements.map((el) => ({ ...el, html: `${el.html}<!--${i}-->` })) };
         for (const el of changed.elements) el.html.charCodeAt(el.html.length >> 1);
         t = performance.now();
-        previewParts(renderContext({ book: changed, platform: 'kindle', preview: true, ornament: 'data:image/svg+xml;utf8,x' }));
+        previewParts(changed);
         fresh.push(performance.now() - t);
       }
       return { parts: parts.length, chars, first, preview: median(previewTimes), epub: median(epubTimes), fresh: median(fresh) };

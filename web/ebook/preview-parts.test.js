@@ -38,6 +38,20 @@ test('the parts are the elements the device’s EPUB contains, linked within the
   }
 });
 
+test('a numbered list that goes on in a later chapter counts on there, also when the earlier chapter is kept from last time', () => {
+  const lists = book({
+    elements: [
+      { id: 'c1', type: 'chapter', title: 'One', html: '<ol><li>a</li><li>b</li></ol>' },
+      { id: 'c2', type: 'chapter', title: 'Two', html: '<ol data-cont="1"><li>c</li></ol>' },
+    ],
+  });
+  const first = partsFor(lists, 'kobo');
+  assert.match(first[1].html, /<ol class="list l-num" start="3"><li>c<\/li><\/ol>/);
+  lists.elements[1] = { ...lists.elements[1], html: '<ol data-cont="1"><li>c</li><li>d</li></ol>' };
+  const again = partsFor(lists, 'kobo');
+  assert.match(again[1].html, /start="3"><li>c<\/li><li>d<\/li>/);
+});
+
 test('the cover comes first exactly when the store’s EPUB carries it', () => {
   const cases = [
     ['kindle', {}, false],

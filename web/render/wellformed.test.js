@@ -4,7 +4,10 @@ import assert from 'node:assert/strict';
 import { PLATFORM_ORDER } from '../book/types.js';
 import { fixtureBook, PNG } from './fixture-book.js';
 import { renderContext } from './context.js';
-import { renderElements, previewParts } from './preview.js';
+import { elementHTML } from './element.js';
+import { resolveLinks } from './links.js';
+import { inEdition } from './pages.js';
+import { bookParts } from '../ebook/preview-parts.js';
 import { DEFAULT_STYLE, resetStyleSeams, setStyleSeams } from './style-seam.js';
 
 const XHTML = 'http://www.w3.org/1999/xhtml';
@@ -19,6 +22,18 @@ function parseXML(fragment) {
 }
 
 const epubHref = (el) => `${el.id}.xhtml`;
+
+// The elements an edition shows, each rendered as the EPUB writer renders a
+// page's body: the element's HTML with its links resolved for the store.
+function renderElements(ctx, href, include = (i) => inEdition(ctx, i)) {
+  ctx.listRun = 0;
+  const out = [];
+  (ctx.book.elements || []).forEach((element, index) => {
+    if (!include(index)) return;
+    out.push({ element, html: resolveLinks(elementHTML(element, index, ctx.numbers[index], ctx, href), ctx.platform, href, ctx.book) });
+  });
+  return out;
+}
 const picture = (src) => (src === PNG ? 'images/img-1.png' : 'images/img-2.svg');
 
 // Every way the fixture is rendered: each store's EPUB page, the generic
@@ -29,8 +44,8 @@ function renders() {
     const ctx = renderContext({ book: fixtureBook(), platform, img: picture, ornament: 'images/ornament.svg', picturePagesApart: true });
     out.push([`epub ${platform}`, renderElements(ctx, epubHref)]);
   }
-  const preview = renderContext({ book: fixtureBook(), platform: 'kindle', preview: true, ornament: 'data:image/svg+xml;utf8,%3Csvg%3E' });
-  out.push(['preview', previewParts(preview).map((p) => ({ element: { id: p.id }, html: p.html }))]);
+  const preview = bookParts(fixtureBook(), { style: DEFAULT_STYLE, platform: 'kindle', ornament: 'data:image/svg+xml;utf8,%3Csvg%3E' });
+  out.push(['preview', preview.map((p) => ({ element: { id: p.id }, html: p.html }))]);
   const bare = renderContext({ book: fixtureBook() });
   out.push(['without href', renderElements(bare, undefined)]);
   // Heading layouts and openings that write more markup, with drop caps fitted to ink.
