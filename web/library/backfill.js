@@ -36,14 +36,30 @@ export function completedEntry(entry, book) {
 }
 
 let running = null;
+let again = false;
 
 /**
  * Completes the entries (one run at a time): details of entries not yet
- * read, thumbnails of covers that have none, then the language check.
- * `deps` replaces the thumbnail maker and the clock in tests.
+ * read, thumbnails of covers that have none, then the language check. A
+ * call during a run has one more run follow it, for the entries that came
+ * after the running one had passed them. `deps` replaces the thumbnail
+ * maker and the clock in tests.
  */
 export function backfillLibrary(deps = {}) {
-  if (!running) running = runBackfill(deps).finally(() => { running = null; });
+  if (running) {
+    again = true;
+    return running;
+  }
+  running = (async () => {
+    try {
+      do {
+        again = false;
+        await runBackfill(deps);
+      } while (again);
+    } finally {
+      running = null;
+    }
+  })();
   return running;
 }
 
@@ -141,4 +157,5 @@ export async function checkLibraryLanguages(changes = batch(() => Date.now())) {
 /** For tests: forget a run in progress. */
 export function resetBackfillForTests() {
   running = null;
+  again = false;
 }

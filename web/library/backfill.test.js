@@ -44,6 +44,31 @@ test('entries from before details were kept are completed from their books, keep
   assert.equal((await idbGet('meta', INDEX_KEY))[0].thumb, 'data:image/jpeg;base64,AAAA', 'the index was written');
 });
 
+test('an entry that comes while a run is going is completed by the run that follows it', async () => {
+  await storeBookRecord(book('first'));
+  await putEntry({ id: 'first', title: 'Book first', author: 'Ann Lee', language: 'en', savedAt: 900 });
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  let calls = 0;
+  // The first run stops at its first thumbnail until the second entry is in.
+  const slowThumb = async (src) => {
+    calls++;
+    if (calls === 1) await held;
+    return fakeThumb(src);
+  };
+  const late = book('late', { cover: COVER });
+  await storeBookRecord({ ...book('first'), cover: COVER });
+  const run = backfillLibrary({ thumb: slowThumb });
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  await storeBookRecord(late);
+  await putEntry({ id: 'late', title: 'Book late', author: 'Ann Lee', language: 'en', savedAt: 950 });
+  const second = backfillLibrary({ thumb: slowThumb });
+  release();
+  await Promise.all([run, second]);
+  assert.deepEqual([entryOf('first').detailsRead, entryOf('late').detailsRead], [1, 1]);
+  assert.equal(entryOf('late').thumb, 'data:image/jpeg;base64,AAAA');
+});
+
 test('a cover that can’t be drawn is marked and not tried again; a book without a cover gets none', async () => {
   const broken = book('broken', { cover: 'data:image/png;base64,AAAA' });
   const plain = book('plain');
