@@ -115,7 +115,9 @@ async function runBackfill({ thumb = coverThumb, now = () => Date.now() } = {}) 
     await changes.flush();
   }
   await changes.flush(true);
-  await checkLibraryLanguages(changes);
+  // Opening the library again meanwhile may have brought new books: the
+  // check stops for the run that follows, which does their details first.
+  await checkLibraryLanguages(changes, () => again);
 }
 
 const languageName = (code) => LANGUAGES[String(code || 'en').split('-')[0]] || code;
@@ -128,12 +130,14 @@ export function bookPlainText(book) {
 /**
  * Every entry not checked yet is checked once: when its text reads as
  * another language than the one stored, the language changes and the
- * author is told, with Undo.
+ * author is told, with Undo. The check ends early when `stop()` says so;
+ * the books left are checked next time.
  */
-export async function checkLibraryLanguages(changes = batch(() => Date.now())) {
+export async function checkLibraryLanguages(changes = batch(() => Date.now()), stop = () => false) {
   const open = currentBook();
   for (const entry of libraryBooks()) {
     if ((Number(entry.langChecked) || 0) >= 2) continue;
+    if (stop()) break;
     changes.put(entry.id, { langChecked: 2 }, false);
     const book = open && open.id === entry.id ? open : await storedBook(entry.id);
     const guess = book ? guessLanguage(bookPlainText(book)) : '';

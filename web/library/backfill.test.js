@@ -69,6 +69,31 @@ test('an entry that comes while a run is going is completed by the run that foll
   assert.equal(entryOf('late').thumb, 'data:image/jpeg;base64,AAAA');
 });
 
+test('opening the library again during the language check has a new book completed before the check goes on', async () => {
+  const ids = ['a', 'b', 'c', 'd', 'e', 'f'];
+  for (const id of ids) {
+    await storeBookRecord(book(id));
+    await putEntry(entryFromBook(book(id)));
+  }
+  const checked = () => ids.filter((id) => (Number(entryOf(id).langChecked) || 0) >= 2).length;
+  let checkedAtThumb = null;
+  const thumb = async (src) => {
+    checkedAtThumb = checked();
+    return fakeThumb(src);
+  };
+  // A clock that moves on 5 s a reading, so every change is written at once and can be seen.
+  let t = 0;
+  const run = backfillLibrary({ thumb, now: () => (t += 5000) });
+  while (checked() === 0) await new Promise((resolve) => setTimeout(resolve, 0));
+  await storeBookRecord(book('new', { cover: COVER }));
+  await putEntry({ id: 'new', title: 'Book new', author: 'Ann Lee', language: 'en', savedAt: 2000 });
+  const again = backfillLibrary({ thumb });
+  await Promise.all([run, again]);
+  assert.equal(entryOf('new').thumb, 'data:image/jpeg;base64,AAAA');
+  assert.ok(checkedAtThumb < ids.length, `the new book came before the check had gone through the others (${checkedAtThumb} of ${ids.length} checked)`);
+  assert.deepEqual([...ids, 'new'].map((id) => entryOf(id).langChecked), [...ids, 'new'].map(() => 2), 'every book checked in the end');
+});
+
 test('a cover that can’t be drawn is marked and not tried again; a book without a cover gets none', async () => {
   const broken = book('broken', { cover: 'data:image/png;base64,AAAA' });
   const plain = book('plain');
