@@ -122,7 +122,8 @@ test('removing a book asks first, and Ctrl+Z puts it back', async () => {
   assert.match(question, /Remove “Book 42 of the Tide” from Tessary’s Library\? It isn’t saved to a file yet/);
   await page.click('.dialog button:has-text("Delete")');
   await page.waitForFunction(() => !document.querySelector('#library [data-book="gen42"]'));
-  assert.match(await page.textContent('#toast'), /Removed “Book 42 of the Tide”/);
+  // The tile goes as the entry is dropped; the toast follows once the index is written.
+  await page.waitForFunction(() => /Removed “Book 42 of the Tide”/.test(document.querySelector('#toast')?.textContent || ''), null, { timeout: 10000 });
   await page.click('#library .lib-title-row');
   await page.keyboard.press('Control+z');
   await page.waitForSelector('#library [data-book="gen42"]');
