@@ -5,7 +5,7 @@ import '../../web/testing/dom.js';
 import { before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { buildEpub } from '../../web/ebook/epub.js';
-import { nodeCodec } from '../../web/ebook/node-codec.js';
+import { nodeCodec } from '../../web/testing/node-codec.js';
 import { EBOOK_EDITIONS, richBook } from '../../web/ebook/fixture-epub.js';
 import { generateBook } from '../../bench/generate-book.js';
 import { epubcheck, problems } from './epubcheck.js';

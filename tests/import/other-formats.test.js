@@ -13,7 +13,7 @@ import { convertOther } from '../../web/import/other-formats.js';
 import { bookFromConv } from '../../web/import/manuscript.js';
 import { parseHTML } from '../../web/import/inert.js';
 import { buildEpub } from '../../web/ebook/epub.js';
-import { nodeCodec } from '../../web/ebook/node-codec.js';
+import { nodeCodec } from '../../web/testing/node-codec.js';
 import { packOf } from '../../web/ebook/emoji.js';
 import { blankBook, newElement } from '../../web/book/record.js';
 import { ensureDefaults } from '../../web/book/defaults.js';

@@ -1,6 +1,6 @@
 // The page's image codec: pictures decoded by the browser and drawn on a
 // canvas. Node has no canvas; there the caller hands in a codec of its own
-// (node-codec.js) with the same functions.
+// (web/testing/node-codec.js, for node) with the same functions.
 import { sniffPicture } from './data-url.js';
 
 const hasCanvas = () => {

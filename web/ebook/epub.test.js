@@ -3,7 +3,7 @@ import { afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { resetSeams, setSeams } from '../book/seams.js';
 import { buildEpub, coverInEbook } from './epub.js';
-import { nodeCodec } from './node-codec.js';
+import { nodeCodec } from '../testing/node-codec.js';
 import { packOf } from './emoji.js';
 import { readEpub, richBook, stripesPNG } from './fixture-epub.js';
 import { parseXML, XHTML_NS } from './xml.js';

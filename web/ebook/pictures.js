@@ -1,6 +1,6 @@
 // Pictures sized and recompressed for each store. The drawing is done by an
 // image codec: the page's canvas (canvas-codec.js), or in node a small
-// PNG/JPEG codec (node-codec.js). A codec has:
+// PNG/JPEG codec (web/testing/node-codec.js, for node). A codec has:
 // - `decode(bytes, mime)` → a picture with `width` and `height` (fails when it cannot);
 // - `draw(picture, width, height, background)` → a surface of that size, the
 //   picture drawn with high-quality smoothing on `background` (a colour or null);

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import pngjs from 'pngjs';
 import jpeg from 'jpeg-js';
-import { nodeCodec } from './node-codec.js';
+import { nodeCodec } from '../testing/node-codec.js';
 import { bytesToDataURL, dataURLBytes, dataURLHeaderSize, dataURLParts, headerSize, pngWithoutAlpha, sniffPicture } from './data-url.js';
 import { PNG_TO_JPEG_OVER, fitImage, opaquePNGAsJPEG, pictureSize, shrinkImage, svgToPNG, toJPEG, tolinoMaxWidth } from './pictures.js';
 import { buildEpub } from './epub.js';
