@@ -140,22 +140,25 @@ export async function duplicateBook(book = currentBook(), { ask = askDuplicate, 
   return opened;
 }
 
+// A library book: the open one as it is now, else its stored copy; null
+// (with a word to the author) when it can't be read.
+async function libraryBook(id) {
+  const open = currentBook();
+  if (open && open.id === id) return open;
+  let book = null;
+  try {
+    book = await loadStoredBook(id);
+  } catch {
+    book = null;
+  }
+  if (!book) toast('That book couldn’t be read from the Library.');
+  return book;
+}
+
 /** Duplicates a library book that may not be open: its stored copy. */
 export async function duplicateFromLibrary(id, options = {}) {
-  const open = currentBook();
-  let book = open && open.id === id ? open : null;
-  if (!book) {
-    try {
-      book = await loadStoredBook(id);
-    } catch {
-      book = null;
-    }
-  }
-  if (!book) {
-    toast('That book couldn’t be read from the Library.');
-    return null;
-  }
-  return duplicateBook(book, options);
+  const book = await libraryBook(id);
+  return book ? duplicateBook(book, options) : null;
 }
 
 /**
@@ -163,16 +166,8 @@ export async function duplicateFromLibrary(id, options = {}) {
  * book (without its id, uuid, ISBN and file name), opened for writing.
  */
 export async function newFromTemplate(id) {
-  let book = null;
-  try {
-    book = await loadStoredBook(id);
-  } catch {
-    book = null;
-  }
-  if (!book) {
-    toast('That book couldn’t be read from the Library.');
-    return null;
-  }
+  const book = await libraryBook(id);
+  if (!book) return null;
   const copy = structuredClone(book);
   for (const key of ['id', 'uuid', 'fileGone', 'fileName']) delete copy[key];
   copy.isbn = '';
