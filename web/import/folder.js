@@ -163,16 +163,20 @@ export async function importListing(listing, toFiles) {
   return batch;
 }
 
+/** The desktop's folder dialog and its listing (`fl_pick_folder`); null when cancelled or refused (said in a toast). */
+export async function pickFolderListing() {
+  try {
+    return await invoke('fl_pick_folder');
+  } catch (err) {
+    toast(String(err?.message || err));
+    return null;
+  }
+}
+
 /** File › Open Folder…: the folder dialog, then every book in the folder into the library. */
 export async function openFolderOfBooks() {
   if (inShell()) {
-    let listing = null;
-    try {
-      listing = await invoke('fl_pick_folder');
-    } catch (err) {
-      toast(String(err?.message || err));
-      return null;
-    }
+    const listing = await pickFolderListing();
     if (!listing) return null;
     if (PROJECT.has(extOf(listing.name))) {
       toast(`Choose the folder that holds “${listing.name}”, not the project itself.`);

@@ -7,6 +7,7 @@ import { askChoice, folderPick, openPick } from '../look/dialogs.js';
 import { inShell, invoke } from '../desk/shell.js';
 import { importIntoLibrary, importManuscript, MANUSCRIPT_LIMIT } from './manuscript.js';
 import { scrivConv, scrivFromFiles, ProjectError } from './scrivener.js';
+import { pickFolderListing } from './folder.js';
 
 export const SCRIV_BOX_TITLE = 'Import a Scrivener Project';
 export const SCRIV_BOX_TEXT = 'Tessary brings in your Draft (Manuscript) folder in binder order: folders become chapters, the documents inside them become scenes, and synopses, status and labels come too. Front matter, research and notes stay in Scrivener.';
@@ -48,14 +49,7 @@ export async function openScrivImport() {
   if (inShell()) {
     const choice = await askChoice(SCRIV_BOX_TITLE, SCRIV_BOX_TEXT, [{ id: 'choose', label: 'Choose Project…' }, { id: null, label: 'Cancel' }]);
     if (choice !== 'choose') return null;
-    let listing = null;
-    try {
-      listing = await invoke('fl_pick_folder');
-    } catch (err) {
-      toast(String(err?.message || err));
-      return null;
-    }
-    return importListedProjects(listing);
+    return importListedProjects(await pickFolderListing());
   }
   const choice = await askChoice(SCRIV_BOX_TITLE, SCRIV_BOX_TEXT, [
     { id: 'folder', label: 'Choose Folder…' }, { id: 'zip', label: 'Choose .zip…' }, { id: null, label: 'Cancel' },
