@@ -73,7 +73,7 @@ const DRAW_AND_WRITE = `
         if (text !== op.t) throw new Error('drawn text out of step at ' + op.t);
         const f = FACES[op.face];
         const spacing = (op.ls || 0) * Array.from(op.t).length;
-        ops.push({ t: op.t, y: op.y, size: op.size, deco: Boolean(op.deco), x: op.x, end: op.x + measure(f, op.t, op.size) + spacing, d0: first.x0 / px, d1: last.x1 / px });
+        ops.push({ t: op.t, y: op.y, size: op.size, deco: Boolean(op.deco), x: op.x, end: op.x + measure(f, op.t, op.size) * (op.sx || 1) + spacing, d0: first.x0 / px, d1: last.x1 / px });
       }
       pages.push(ops);
     });

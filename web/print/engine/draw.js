@@ -50,12 +50,16 @@ function clustersOf(t) {
 export function drawText(g, op, f) {
   g.save();
   g.translate(op.x, op.y);
+  // The glyphs of a justified line may be drawn a little wider or narrower.
+  const sx = op.sx || 1;
+  if (sx !== 1) g.scale(sx, 1);
   if (f.faux) g.transform(1, 0, CANVAS_SLANT, 1, 0, 0);
   const k = op.size / DRAW_EM;
   g.scale(k, k);
   g.font = `${DRAW_EM}px "${f.css}", serif`;
-  // Letter spacing of a justified line, per character, in the drawing size.
-  const ls = op.ls ? op.ls / k : 0;
+  // Letter spacing of a justified line, per character, in the drawing size
+  // (which the widening would otherwise stretch too).
+  const ls = op.ls ? op.ls / k / sx : 0;
   let x = 0;
   for (const c of clustersOf(op.t)) {
     g.fillText(c, x, 0);

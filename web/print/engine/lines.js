@@ -7,7 +7,7 @@
 import { measure } from './faces.js';
 import { monoSpace, segWidth, spaceW } from './segments.js';
 import { tryHyphenate } from './hyphenate.js';
-import { breakOptimum, lastLetterSize } from './optimum.js';
+import { breakOptimum, glyphsWidth, lastLetterSize } from './optimum.js';
 
 /** How far the spaces of a justified line may shrink, as a share of a space. */
 export const SHRINK = 0.22;
@@ -267,33 +267,43 @@ export function drawLine(E, ops, line, x, baseline, width) {
   const n = gapsOf(line.words);
   const usable = width - line.indent - line.cut;
   let space = line.sw;
-  // Letter spacing in ems per character that a total-fit line gives its
-  // letters; the spaces take the rest of the slack.
-  const ls = line.align === 'justify' && line.letters && (!line.last || line.natural > usable + 0.01) ? line.letters : 0;
-  const spread = ls ? lettersWidth(line.words) * ls : 0;
+  // Letter spacing in ems per character and the widening of the glyphs
+  // (a share of their width) that a total-fit line gives its letters; the
+  // spaces take the rest of the slack.
+  const adjusted = line.align === 'justify' && (!line.last || line.natural > usable + 0.01);
+  const ls = adjusted && line.letters ? line.letters : 0;
+  const ex = adjusted && line.expand ? line.expand : 0;
+  let spread = ls ? lettersWidth(line.words) * ls : 0;
+  if (ex) for (const word of line.words) spread += glyphsWidth(word.segs) * ex;
   if (line.align === 'justify' && n > 0 && (!line.last || line.natural > usable + 0.01)) {
     space = line.sw + (usable - line.natural - spread) / n;
   }
+  const sx = 1 + ex;
   let cx = x + line.indent;
   if (line.align === 'center') cx += (usable - line.natural) / 2;
   else if (line.align === 'right') cx += usable - line.natural;
   line.words.forEach((word, k) => {
     if (k > 0 && word.spaceBefore) cx += space;
     for (const seg of word.segs) {
-      const extra = ls && !seg.emoji && !seg.gap ? ls * seg.size : 0;
-      const w = seg.w + (extra ? extra * codePoints(seg.t) : 0);
+      const text = !seg.emoji && !seg.gap && seg.t;
+      const extra = ls && text ? ls * seg.size : 0;
+      const wide = ex && text ? glyphsWidth([seg]) * ex : 0;
+      const w = seg.w + wide + (extra ? extra * codePoints(seg.t) : 0);
       if (seg.emoji) {
         ops.push({ op: 'image', key: `emoji:${seg.emoji}`, x: cx + 0.03 * seg.size, y: baseline - seg.rise - 0.86 * seg.size, w: 1.06 * seg.size, h: 1.06 * seg.size });
       } else if (seg.track) {
         let tx = cx;
         for (const ch of seg.t) {
-          ops.push({ op: 'text', x: tx, y: baseline - seg.rise, t: ch, face: seg.f.key, size: seg.size });
-          tx += measure(seg.f, ch, seg.size) + seg.track + extra;
+          const op = { op: 'text', x: tx, y: baseline - seg.rise, t: ch, face: seg.f.key, size: seg.size };
+          if (wide) op.sx = sx;
+          ops.push(op);
+          tx += measure(seg.f, ch, seg.size) * (wide ? sx : 1) + seg.track + extra;
         }
       } else if (seg.t) {
         // A gap (a space the face lacks) is room only: no text, no face to embed.
         const op = { op: 'text', x: cx, y: baseline - seg.rise, t: seg.t, face: seg.f.key, size: seg.size };
         if (extra) op.ls = extra;
+        if (wide) op.sx = sx;
         ops.push(op);
       }
       if (seg.u) ops.push({ op: 'line', x1: cx, y1: baseline + 0.12 * seg.size, x2: cx + w, y2: baseline + 0.12 * seg.size, w: 0.05 * seg.size });

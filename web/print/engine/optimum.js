@@ -14,6 +14,13 @@ export const STRETCH = 0.5;
  */
 export const LETTER_STRETCH = 0.02;
 export const LETTER_SHRINK = 0.008;
+/**
+ * How far the glyphs of a justified line may be drawn wider or narrower,
+ * as a share of their width: two per cent either way cannot be seen in
+ * running text, and it takes much of what would otherwise widen the word
+ * spaces of a loose line.
+ */
+export const EXPAND = 0.02;
 /** Demerits of every line, so fewer lines are preferred. */
 export const LINE_PENALTY = 10;
 /** Penalty for breaking at a hyphenation point or after an explicit hyphen. */
@@ -80,6 +87,19 @@ function lettersOf(segs) {
   return ems;
 }
 
+/**
+ * The width of the glyphs of some segments, which expansion widens: text
+ * only (not emoji, not room), without the tracking of spaced capitals.
+ */
+export function glyphsWidth(segs) {
+  let w = 0;
+  for (const seg of segs) {
+    if (seg.emoji || seg.gap || !seg.t) continue;
+    w += seg.track ? seg.w - seg.track * charCount(seg.t) : seg.w;
+  }
+  return w;
+}
+
 // Code points of a text (surrogate pairs count once).
 function charCount(t) {
   let n = t.length;
@@ -122,7 +142,8 @@ function itemsOf(E, words, sw, shrinkW, hyphenate) {
     const tail = lastLetterSize(w);
     if (!shape) {
       const l = lettersOf(w.segs) - tail;
-      items.push({ type: 'box', w: w.width, st: l * LETTER_STRETCH, sh: l * LETTER_SHRINK, word: j, from: 0, to: null });
+      const g = glyphsWidth(w.segs) * EXPAND;
+      items.push({ type: 'box', w: w.width, st: l * LETTER_STRETCH + g, sh: l * LETTER_SHRINK + g, word: j, from: 0, to: null });
       // A line that must end here, still justified.
       if (w.breakAfter && j < words.length - 1) items.push({ type: 'pen', w: 0, p: -INF, flag: false, forced: true, justify: true });
       return;
@@ -136,24 +157,29 @@ function itemsOf(E, words, sw, shrinkW, hyphenate) {
     const seg = w.segs[shape.li];
     let before = 0;
     let beforeL = 0;
+    const beforeG = glyphsWidth(w.segs.slice(0, shape.li));
     for (let k = 0; k < shape.li; k++) {
       before += w.segs[k].w;
       beforeL += lettersOf([w.segs[k]]);
     }
+    let usedG = 0;
     points.forEach((p, k) => {
       const from = k === 0 ? 0 : points[k - 1];
       const text = k === 0 ? shape.lead + shape.core.slice(0, p) : shape.core.slice(from, p);
       const n = charCount(text);
-      const width = measure(seg.f, text, seg.size) + seg.track * n + (k === 0 ? before : 0);
+      const glyphs = measure(seg.f, text, seg.size);
+      const width = glyphs + seg.track * n + (k === 0 ? before : 0);
       const l = n * seg.size + (k === 0 ? beforeL : 0);
-      const piece = { width };
-      used += piece.width;
+      const g = (glyphs + (k === 0 ? beforeG : 0)) * EXPAND;
+      used += width;
       usedL += l;
-      items.push({ type: 'box', w: piece.width, st: l * LETTER_STRETCH, sh: l * LETTER_SHRINK, word: j, from, to: p });
+      usedG += g;
+      items.push({ type: 'box', w: width, st: l * LETTER_STRETCH + g, sh: l * LETTER_SHRINK + g, word: j, from, to: p });
       items.push({ type: 'pen', w: shape.hyphenW, p: HYPHEN_PENALTY, flag: true, hy: true, word: j, at: p });
     });
     const rest = lettersOf(w.segs) - usedL - tail;
-    items.push({ type: 'box', w: w.width - used, st: rest * LETTER_STRETCH, sh: rest * LETTER_SHRINK, word: j, from: points[points.length - 1], to: null });
+    const restG = Math.max(0, glyphsWidth(w.segs) * EXPAND - usedG);
+    items.push({ type: 'box', w: w.width - used, st: rest * LETTER_STRETCH + restG, sh: rest * LETTER_SHRINK + restG, word: j, from: points[points.length - 1], to: null });
   });
   fillEnd();
   return { items, shapes };
@@ -279,8 +305,10 @@ export function breakOptimum(E, words, { avail, sw, shrinkW }) {
     // The letters take their share of the line's slack (a last line is
     // only ever shrunk), never more than their limit: a looser line
     // widens its spaces.
-    const letters = r > 0 ? (isLast ? 0 : Math.min(r, 1) * LETTER_STRETCH) : Math.max(r, -1) * LETTER_SHRINK;
-    const line = { words: [], last: isLast, hyphen: Boolean(end.hy), avail: avail(lines.length), ratio: r, demerits: node.total, pass, letters };
+    const share = r > 0 ? (isLast ? 0 : Math.min(r, 1)) : Math.max(r, -1);
+    const letters = share * (r > 0 ? LETTER_STRETCH : LETTER_SHRINK);
+    const expand = share * EXPAND;
+    const line = { words: [], last: isLast, hyphen: Boolean(end.hy), avail: avail(lines.length), ratio: r, demerits: node.total, pass, letters, expand };
     // The boxes of one word on a line are consecutive: each run is the whole
     // word, or the piece of it between two breaks.
     let k = from;

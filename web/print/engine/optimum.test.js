@@ -3,7 +3,7 @@
 // with EB Garamond and the English patterns.
 import { before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { LETTER_SHRINK, LETTER_STRETCH, badnessOf, demeritsOf, fitnessOf } from './optimum.js';
+import { EXPAND, LETTER_SHRINK, LETTER_STRETCH, badnessOf, demeritsOf, fitnessOf } from './optimum.js';
 import { breakLines, drawLine } from './lines.js';
 import { words } from './words.js';
 import { runsFromHTML } from './runs.js';
@@ -45,13 +45,14 @@ test('a hand-worked paragraph: the loose first line is chosen over the far loose
   assert.deepEqual(simple.map(textOf), ['aaa bbbbb c d', 'eeee ffffff', 'gggg h iii']);
   const lines = linesOf(engine({ hyphenate: false }), text, { width: 78 });
   assert.deepEqual(lines.map(textOf), ['aaa bbbbb c', 'd eeee ffffff', 'gggg h iii']);
-  // Line 1: 66 pt of 78. Its two spaces stretch 3 pt each, and the six
-  // gaps between letters inside its words LETTER_STRETCH em each: ratio
-  // 12 ÷ that stretch, badness 100 r³, very loose after a decent start:
+  // Line 1: 66 pt of 78. Its two spaces stretch 3 pt each, the six gaps
+  // between letters inside its words LETTER_STRETCH em each and its 54 pt
+  // of glyphs EXPAND of their width: ratio 12 ÷ that stretch, badness
+  // 100 r³, very loose after a decent start:
   // (10 + b)² + 3000.
   // Line 2: exactly full, decent after very loose: 10² + 3000.
   // Line 3: the last line, filled out: 10².
-  const r = 12 / (2 * 3 + 6 * 10 * LETTER_STRETCH);
+  const r = 12 / (2 * 3 + 6 * 10 * LETTER_STRETCH + 54 * EXPAND);
   const b = 100 * r ** 3;
   assert.ok(Math.abs(lines[0].ratio - r) < 1e-9);
   const near = (a, e) => assert.ok(Math.abs(a - e) < 1e-6, `${a} against ${e}`);
@@ -60,23 +61,27 @@ test('a hand-worked paragraph: the loose first line is chosen over the far loose
   near(lines[2].demerits, (10 + b) ** 2 + 3000 + 100 + 3000 + 100);
   // The letters of the loose line take their share, up to their limit.
   assert.equal(lines[0].letters, LETTER_STRETCH);
+  assert.equal(lines[0].expand, EXPAND);
   assert.equal(lines[1].letters, 0);
+  assert.equal(lines[1].expand, 0);
   assert.ok(lines.slice(0, 2).every((l) => !l.last) && lines[2].last);
 });
 
 test('justified spaces shrink by up to 22 % and never below a thin space; first fit keeps its 22 %', async () => {
   const E = engine({ hyphenate: false });
   // Five words of 24 points and four spaces of 6: shrunk to 80 % they fit;
-  // at 77 % they fit only because the letters draw together a little, the
-  // spaces staying at 78 % or more; tighter still, four words stretch.
+  // at 77 % they fit only because the letters draw together and the
+  // glyphs narrow a little, the spaces staying at 78 % or more; tighter
+  // still, four words stretch.
   const text = 'aaaa aaaa aaaa aaaa aaaa';
   assert.deepEqual(linesOf(E, text, { width: 120 + 4 * 6 * 0.8 }).map(textOf), [text]);
   const tight = linesOf(E, text, { width: 120 + 4 * 6 * 0.77 });
   assert.deepEqual(tight.map(textOf), [text]);
   const ops = drawLine(E, [], tight[0], 0, 10, 120 + 4 * 6 * 0.77);
   // (The last letter of a word has no letter spacing after it: three gaps a word.)
-  for (let k = 1; k < ops.length; k++) assert.ok(ops[k].x - (ops[k - 1].x + 24 + 3 * ops[k - 1].ls) >= 0.78 * 6 - 1e-9);
-  const limit = 120 + 4 * 6 * 0.78 - 15 * 10 * LETTER_SHRINK;
+  for (let k = 1; k < ops.length; k++) assert.ok(ops[k].x - (ops[k - 1].x + 24 * ops[k - 1].sx + 3 * ops[k - 1].ls) >= 0.78 * 6 - 1e-9);
+  assert.ok(ops.every((op) => op.sx < 1 && op.sx >= 1 - EXPAND), 'the glyphs are drawn narrower, within their limit');
+  const limit = 120 + 4 * 6 * 0.78 - 15 * 10 * LETTER_SHRINK - 120 * EXPAND;
   assert.deepEqual(linesOf(E, text, { width: limit + 0.01 }).map(textOf), [text]);
   assert.deepEqual(linesOf(E, text, { width: limit - 0.05 }).map(textOf), ['aaaa aaaa aaaa aaaa', 'aaaa']);
   // EB Garamond's space is about 0.21 em, so at 22 % less it would be
@@ -91,12 +96,13 @@ test('justified spaces shrink by up to 22 % and never below a thin space; first 
   const natural = list.reduce((a, w) => a + w.width, 0) + 4 * sw;
   const thin = 11 / 6;
   assert.ok(sw - thin < 0.22 * sw, 'the thin space is the tighter limit here');
-  const tightest = natural - 4 * (sw - thin) - 15 * 11 * LETTER_SHRINK;
+  const glyphs = list.reduce((a, w) => a + w.width, 0);
+  const tightest = natural - 4 * (sw - thin) - 15 * 11 * LETTER_SHRINK - glyphs * EXPAND;
   const set = breakLines(G, list, { size: 11, width: tightest + 0.01 });
   assert.equal(set.length, 1);
   const drawn = drawLine(G, [], set[0], 0, 10, tightest + 0.01);
   for (let k = 1; k < drawn.length; k++) {
-    const end = drawn[k - 1].x + list[k - 1].width + 3 * drawn[k - 1].ls;
+    const end = drawn[k - 1].x + list[k - 1].width * drawn[k - 1].sx + 3 * drawn[k - 1].ls;
     assert.ok(drawn[k].x - end >= thin - 1e-6, `space ${k}: ${(drawn[k].x - end).toFixed(3)} pt`);
   }
   assert.equal(breakLines(G, list, { size: 11, width: tightest - 0.05 }).length, 2);

@@ -429,22 +429,25 @@ export async function pdf(model, layout, { bleed = 0, progress = null, warn = nu
         }
         const c = fillColor(op);
         const g = fonts.glyphs(entry, op.t);
-        // Letter spacing of a justified line: the character spacing operator.
+        // Letter spacing of a justified line: the character spacing operator;
+        // its glyphs drawn wider or narrower: the text matrix's first term,
+        // which scales the character spacing and the displacements as well.
         const ls = op.ls || 0;
-        const advance = (g.adv * op.size) / 1000 + (ls ? ls * [...op.t].length : 0);
-        // Texts that follow on one baseline in one font, size, colour and
-        // letter spacing go into one array, the gaps between them written as
-        // displacements.
-        if (run && run.entry === entry && run.size === op.size && run.color === c && run.ls === ls && Math.abs(run.y - op.y) < 1e-6) {
-          const gap = ((op.x - run.x) * 1000) / op.size;
+        const sx = op.sx || 1;
+        const advance = (g.adv * op.size * sx) / 1000 + (ls ? ls * [...op.t].length : 0);
+        // Texts that follow on one baseline in one font, size, colour,
+        // letter spacing and width go into one array, the gaps between them
+        // written as displacements.
+        if (run && run.entry === entry && run.size === op.size && run.color === c && run.ls === ls && run.sx === sx && Math.abs(run.y - op.y) < 1e-6) {
+          const gap = ((op.x - run.x) * 1000) / op.size / sx;
           run.parts.push(num(-gap), g.hex);
           run.x = op.x + advance;
           continue;
         }
         flushRun();
-        if (ls !== tc) {
-          out.push(`${num(ls)} Tc`);
-          tc = ls;
+        if (ls / sx !== tc) {
+          tc = ls / sx;
+          out.push(`${num(tc)} Tc`);
         }
         if (font !== entry.name || size !== op.size) {
           out.push(`${entry.name.toString()} ${num(op.size)} Tf`);
@@ -455,7 +458,7 @@ export async function pdf(model, layout, { bleed = 0, progress = null, warn = nu
           out.push(c);
           color = c;
         }
-        run = { entry, size: op.size, color: c, ls, y: op.y, x: op.x + advance, head: `1 0 ${entry.faux ? FAUX_SLANT : 0} 1 ${num(X(op.x))} ${num(Y(op.y))} Tm`, parts: [g.hex] };
+        run = { entry, size: op.size, color: c, ls, sx, y: op.y, x: op.x + advance, head: `${sx === 1 ? 1 : Math.round(sx * 1e5) / 1e5} 0 ${entry.faux ? FAUX_SLANT : 0} 1 ${num(X(op.x))} ${num(Y(op.y))} Tm`, parts: [g.hex] };
         continue;
       }
       endText();

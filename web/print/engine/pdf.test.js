@@ -116,6 +116,27 @@ test('text: glyph ids in batches, font and colour written only when they change,
   assert.equal(fontsOnPage.length, 2);
 });
 
+test('widened glyphs: the text matrix scales them, their letter spacing and the gaps between texts', async () => {
+  const layout = layoutOf([[
+    text('Ab', 'eb-garamond-regular', 10, 20, { sx: 1.018, ls: 0.2 }),
+    text('cd', 'eb-garamond-regular', 30, 20, { sx: 1.018, ls: 0.2 }),
+    text('Ef', 'eb-garamond-regular', 50, 20),
+  ]]);
+  const c = await contentOf(await load(await pdf({ book: {} }, layout)), 0);
+  const fk = FACES['eb-garamond-regular'].fk;
+  const hex = (t) => [...t].map((ch) => fk.glyphForCodePoint(ch.codePointAt(0)).id.toString(16).padStart(4, '0')).join('');
+  const tj = new RegExp(`([\\d.]+) Tc\\s.*1\\.018 0 0 1 10 556 Tm \\[<${hex('Ab')}> (-?[\\d.]+) <${hex('cd')}>\\] TJ`, 's').exec(c);
+  assert.ok(tj, c);
+  // Character spacing and displacements are in the scaled text space.
+  const tc = Number(tj[1]);
+  assert.ok(Math.abs(tc * 1.018 - 0.2) < 0.001, `letter spacing ${tc}`);
+  const advance = [...'Ab'].reduce((n, ch) => n + (fk.glyphForCodePoint(ch.codePointAt(0)).advanceWidth * 1000) / fk.unitsPerEm, 0);
+  const x = 10 + ((advance * 11) / 1000 + 2 * tc - (Number(tj[2]) * 11) / 1000) * 1.018;
+  assert.ok(Math.abs(x - 30) < 0.005, `the second text starts at ${x}`);
+  // Text at its own width starts afresh, without the scale or the spacing.
+  assert.match(c, new RegExp(`0 Tc\\s.*1 0 0 1 50 556 Tm <${hex('Ef')}> Tj`, 's'));
+});
+
 test('an OpenType font with CFF outlines is embedded as CIDFontType0 with a FontFile3 of subtype OpenType', async () => {
   const layout = layoutOf([[text('Readable', 'opendyslexic-regular'), text('Serif', 'eb-garamond-regular', 72, 140)]]);
   const doc = await load(await pdf({ book: {} }, layout));
