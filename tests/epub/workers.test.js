@@ -55,7 +55,7 @@ for (const fail of [false, true]) {
       // Fresh copies of the pools for each case: their workers start once per module.
       const tag = fail ? '?none' : '?workers';
       const { shrinkInTurn } = await import(`/ebook/shrink-pool.js${tag}`);
-      const { zipBlob, subsetOffThread } = await import(`/ebook/pack-pool.js${tag}`);
+      const { zipBlob, zipParts, subsetOffThread } = await import(`/ebook/pack-pool.js${tag}`);
       const { shrinkImage } = await import('/ebook/pictures.js');
       const { canvasCodec } = await import('/ebook/codec.js');
       const { zipBytes } = await import('/ebook/zip.js');
@@ -72,6 +72,10 @@ for (const fail of [false, true]) {
       ];
       const date = new Date(2026, 0, 2, 3, 4, 6);
       const [zipped, zippedHere] = await Promise.all([zipBlob(entries, { date }).then((b) => b.arrayBuffer()).then((b) => new Uint8Array(b)), zipBytes(entries, { date })]);
+      // The same archive with its text deflated ahead, as a part, while the picture is still on its way.
+      const archive = zipParts({ date });
+      const text = archive.part(new Promise((resolve) => setTimeout(() => resolve([entries[1]]), 20)));
+      const parted = new Uint8Array(await (await archive.finish([entries[0], text, entries[2]])).arrayBuffer());
       const face = await readFace('lora', 'regular');
       const codepoints = [32, 65, 66, 67, 97, 98, 99, 233];
       const [cut, cutHere] = await Promise.all([subsetOffThread(face.bytes, codepoints, ['smcp']), subsetFont(face.bytes, codepoints, ['smcp'])]);
@@ -79,6 +83,7 @@ for (const fail of [false, true]) {
         types: shrunk.map((s) => s?.type ?? null),
         sameAsPage: shrunk.map((s, i) => same(s, onPage[i])),
         zipSame: zipped.length === zippedHere.length && zipped.every((x, i) => x === zippedHere[i]),
+        partedSame: parted.length === zippedHere.length && parted.every((x, i) => x === zippedHere[i]),
         zipSmaller: zipped.length < entries[1].data.length + entries[2].data.length,
         cutSame: Boolean(cut) && cut.length === cutHere.length && cut.every((x, i) => x === cutHere[i]),
         cutSmaller: cut.length < face.bytes.length,
@@ -91,6 +96,7 @@ for (const fail of [false, true]) {
     assert.notEqual(result.types[2], 'image/jpeg');
     assert.deepEqual(result.sameAsPage, [true, true, true]);
     assert.equal(result.zipSame, true, 'the archive is byte for byte the one the page writes');
+    assert.equal(result.partedSame, true, 'the archive joined from parts is byte for byte the one the page writes at once');
     assert.equal(result.zipSmaller, true, 'the text was deflated');
     assert.equal(result.cutSame, true);
     assert.equal(result.cutSmaller, true);

@@ -1,12 +1,13 @@
 // The page's side of the pack worker (pack-worker.js): archives written
 // and fonts subset there, or here where there is no worker or it fails.
-import { zipBytes } from './zip.js';
+import { zipBytes, zipJoin } from './zip.js';
 import { subsetFont } from './subset.js';
 
 let worker = null;
 let warmed = false;
 const jobs = new Map();
 let nextId = 1;
+let nextPart = 1;
 
 function start() {
   if (worker !== null) return worker;
@@ -54,6 +55,45 @@ export async function zipBlob(entries, { type = 'application/zip', date = new Da
   const list = entries.map(({ path, data, store }) => ({ path, data, store: Boolean(store) }));
   const bytes = await run({ op: 'zip', entries: list, date: date.getTime() }, () => zipBytes(list, { date }));
   return new Blob([bytes], { type });
+}
+
+const plain = (entries) => entries.map(({ path, data, store }) => ({ path, data, store: Boolean(store) }));
+
+/**
+ * A ZIP file written in parts, for an archive whose text is ready before
+ * its pictures: `part(entries)` has deflated entries (text or a promise of
+ * it; none stored) compressed at once, in the worker where there is one,
+ * and gives a handle; `finish(items, {type})` is the Blob of `type` of the
+ * archive of `items` in order, entries ({path, data, store}) and handles.
+ * It has the same bytes as `zipBlob` of all the entries with the same
+ * date, which is fixed when the archive is begun. `discard()` lets go of
+ * the parts of an archive that will not be finished.
+ */
+export function zipParts({ date = new Date() } = {}) {
+  const handles = [];
+  const part = (entries) => {
+    const handle = { key: nextPart++, entries: null };
+    handle.sent = Promise.resolve(entries).then((list) => {
+      if (list.some((e) => e.store)) throw new TypeError('a part holds deflated entries only');
+      handle.entries = plain(list);
+      // Where there is no worker nothing is done yet: `finish` writes it all.
+      run({ op: 'part', key: handle.key, entries: handle.entries, date: date.getTime() }, async () => false).catch(() => {});
+    });
+    handle.sent.catch(() => {});
+    handles.push(handle);
+    return handle;
+  };
+  const finish = async (items, { type = 'application/zip' } = {}) => {
+    await Promise.all(items.map((item) => handles.includes(item) && item.sent));
+    const flat = items.flatMap((item) => (handles.includes(item) ? item.entries : plain([item])));
+    const list = items.map((item) => (handles.includes(item) ? { key: item.key } : plain([item])[0]));
+    const bytes = await run({ op: 'join', items: list, date: date.getTime() }, () => zipBytes(flat, { date }));
+    return new Blob([bytes], { type });
+  };
+  const discard = () => {
+    if (worker) worker.postMessage({ op: 'drop', keys: handles.map((h) => h.key) });
+  };
+  return { part, finish, discard };
 }
 
 /** `subsetFont(bytes, codepoints, features)`, in the worker where there is one. */

@@ -2,11 +2,23 @@
 // JSZip, and fonts cut down by HarfBuzz while the page lays out and
 // analyses the book. The subsetter is compiled and run once on a face as soon as the
 // page sends one, so that its first real use finds it ready.
-import { zipBytes } from './zip.js';
+import { zipBytes, zipJoin } from './zip.js';
 import { hbSubset, subsetFont } from './subset.js';
 
 // Enough characters to run every step of a subset.
 const WARM_CODEPOINTS = Array.from({ length: 95 }, (_, i) => 32 + i);
+
+// Parts of archives (promises of their bytes) by key, until they are joined.
+const parts = new Map();
+
+// The items of an archive with its parts taken out of the map; a part not
+// here (it failed) fails the archive, which the page then writes itself.
+function takeParts(items) {
+  const out = items.map((item) => ('key' in item ? { part: parts.get(item.key) } : item));
+  for (const item of items) if ('key' in item) parts.delete(item.key);
+  if (out.some((item) => 'part' in item && !item.part)) throw new Error('a part of the archive is missing');
+  return out;
+}
 
 async function answer(data) {
   switch (data.op) {
@@ -14,6 +26,20 @@ async function answer(data) {
       const bytes = await zipBytes(data.entries, { date: new Date(data.date) });
       return [bytes, [bytes.buffer]];
     }
+    case 'part': {
+      const made = zipBytes(data.entries, { date: new Date(data.date) });
+      parts.set(data.key, made);
+      made.catch(() => parts.delete(data.key));
+      await made;
+      return [true, []];
+    }
+    case 'join': {
+      const bytes = await zipJoin(takeParts(data.items), { date: new Date(data.date) });
+      return [bytes, [bytes.buffer]];
+    }
+    case 'drop':
+      for (const key of data.keys) parts.delete(key);
+      return null;
     case 'subset': {
       const out = await subsetFont(data.bytes, data.codepoints, data.features);
       return [out, out ? [out.buffer] : []];
@@ -29,7 +55,9 @@ async function answer(data) {
 
 globalThis.onmessage = async ({ data }) => {
   try {
-    const [out, transfer] = await answer(data);
+    const answered = await answer(data);
+    if (!answered) return;
+    const [out, transfer] = answered;
     globalThis.postMessage({ id: data.id, out }, transfer);
   } catch (error) {
     globalThis.postMessage({ id: data.id, failed: String(error?.message || error) });

@@ -5,9 +5,34 @@
 // runs beside the page rather than on it.
 import JSZip from '../vendor/jszip.js';
 
+const OPTIONS = { type: 'uint8array', compression: 'DEFLATE', compressionOptions: { level: 6 } };
+
+function add(zip, e, date) {
+  zip.file(e.path, e.data, { createFolders: false, date, compression: e.store ? 'STORE' : 'DEFLATE' });
+}
+
 /** The bytes of a ZIP file of `entries`, stamped with `date`. */
 export function zipBytes(entries, { date = new Date() } = {}) {
   const zip = new JSZip();
-  for (const e of entries) zip.file(e.path, e.data, { createFolders: false, date, compression: e.store ? 'STORE' : 'DEFLATE' });
-  return zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE', compressionOptions: { level: 6 } });
+  for (const e of entries) add(zip, e, date);
+  return zip.generateAsync(OPTIONS);
+}
+
+/**
+ * The bytes of a ZIP file of `items`, in order: entries as for `zipBytes`,
+ * and parts ({part}: the bytes, or a promise of them, of a ZIP file that
+ * `zipBytes` wrote of deflated entries only, with the same `date`). A
+ * part's entries are taken over compressed as they are, not deflated
+ * again, so an archive's text can be deflated while the rest of it is
+ * still being made. The same bytes as `zipBytes` of all the entries.
+ */
+export async function zipJoin(items, { date = new Date() } = {}) {
+  const zip = new JSZip();
+  for (const item of items) {
+    // JSZip keeps the compressed data of entries it reads, and writes them
+    // again as they are when the compression is the same (deflate here).
+    if ('part' in item) await zip.loadAsync(await item.part);
+    else add(zip, item, date);
+  }
+  return zip.generateAsync(OPTIONS);
 }

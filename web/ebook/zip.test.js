@@ -2,7 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
 import JSZip from '../vendor/jszip.js';
-import { zipBlob } from './pack-pool.js';
+import { zipBlob, zipParts } from './pack-pool.js';
+import { zipBytes, zipJoin } from './zip.js';
 
 const PICTURE = new Uint8Array(randomBytes(5000));
 const ENTRIES = () => [
@@ -43,4 +44,25 @@ test('an ebook archive reads back entry for entry, in order, the mimetype first 
     assert.deepEqual(got, e.data, e.path);
   }
   assert.deepEqual(methods(bytes), { mimetype: 0, 'OEBPS/001-chapter.xhtml': 8, 'OEBPS/images/img-1.jpg': 0, 'OEBPS/fonts/ünï.ttf': 8 });
+});
+
+test('an archive joined from parts deflated ahead is byte for byte the archive written at once', async () => {
+  const date = new Date(2026, 0, 2, 3, 4, 7);
+  const [mimetype, chapter, picture, font] = ENTRIES();
+  const more = { path: 'OEBPS/002-chapter.xhtml', data: '<p>Later.</p>\n'.repeat(50) };
+  const whole = await zipBytes([mimetype, chapter, font, picture, more], { date });
+  // Parts out of order in time, in place in the archive; one given as a promise.
+  const late = zipBytes([more], { date });
+  const early = zipBytes([chapter, font], { date });
+  const joined = await zipJoin([mimetype, { part: await early }, picture, { part: late }], { date });
+  assert.deepEqual(joined, whole);
+  // The page's own writer, without a worker, gives the same file.
+  const archive = zipParts({ date });
+  const first = archive.part([chapter, font]);
+  const second = archive.part(Promise.resolve([more]));
+  const blob = await archive.finish([mimetype, first, picture, second], { type: 'application/epub+zip' });
+  assert.deepEqual(new Uint8Array(await blob.arrayBuffer()), whole);
+  // A stored entry read back from a part would be deflated again: parts refuse them.
+  const wrong = zipParts({ date });
+  await assert.rejects(wrong.finish([mimetype, wrong.part([picture])]), TypeError);
 });
