@@ -4,9 +4,9 @@
 // behind blocks that may run over pages.
 import { face, measure } from './faces.js';
 import { fam } from './segments.js';
-import { atTop, ensure, footnoteHeight, limit, newPage } from './pages.js';
+import { atTop, ensure, footnoteHeight, limit, newPage, Reflow } from './pages.js';
 import { paragraph } from './paragraph.js';
-import { layKept } from './keep.js';
+import { canRestore, layKept, restore, snapshot } from './keep.js';
 import { figure } from './figures.js';
 import { table } from './tables.js';
 import { texts } from './texts.js';
@@ -78,8 +78,22 @@ function bodyParagraph(E, el, b, st) {
       o = { align, indent: designIndent(E) };
     }
     o.after = designAfter(E);
+    if (!E.style.spaced) onGrid(E);
   }
   paragraph(E, html, el, o);
+}
+
+/**
+ * Moves the position down to the page's next line of text, so that body
+ * text after a subheading, a picture or a list keeps to the lines of the
+ * other pages and the page still ends on the usual foot. (An element's
+ * opening page keeps the place its heading gives the text.)
+ */
+export function onGrid(E) {
+  if (atTop(E) || E.page.first) return;
+  const lines = (E.y - E.top) / E.lead;
+  const whole = Math.ceil(lines - 0.5 / E.lead);
+  if (whole > lines) E.y = E.top + whole * E.lead;
 }
 
 // The settings of a subheading level: case, alignment and size factor.
@@ -418,12 +432,43 @@ function plainBlock(E, el, b) {
  * page breaks, pictures and the other block kinds, each with its keep rule.
  */
 export function blocks(E, el) {
+  const list = el.blocks || [];
   let st = { first: true, after: null };
-  for (const b of el.blocks || []) {
-    if (!b || typeof b !== 'object') continue;
-    if (b.type !== 'p' && E.wrap) clearWrap(E);
-    if (!E.page) newPage(E, el);
-    st = layKept(E, b, el, st, (state) => block(E, el, b, state));
+  // The state before each recent block, to lay the text out again from
+  // there when a page must end earlier (see Reflow).
+  const marks = [];
+  E.cuts ||= new Map();
+  // The latest state from before the text of `page` reached `end`.
+  const markFor = (page, end) => {
+    for (let k = marks.length - 1; k >= 0; k--) {
+      const at = marks[k].snap.count - 1;
+      if (at < page || (at === page && marks[k].snap.y < end - 0.5)) return canRestore(E, marks[k].snap) ? marks[k] : null;
+    }
+    return null;
+  };
+  E.canReflow = (page, end) => Boolean(markFor(page, end));
+  try {
+    for (let i = 0; i < list.length; i++) {
+      const b = list[i];
+      if (!b || typeof b !== 'object') continue;
+      if (b.type !== 'p' && E.wrap) clearWrap(E);
+      if (!E.page) newPage(E, el);
+      const here = E.pages.length;
+      while (marks.length > 1 && marks[1].snap.count < here - 2) marks.shift();
+      marks.push({ i, snap: snapshot(E, st) });
+      try {
+        st = layKept(E, b, el, st, (state) => block(E, el, b, state));
+      } catch (err) {
+        const mark = err instanceof Reflow ? markFor(err.page, err.end) : null;
+        if (!mark) throw err;
+        E.cuts.set(err.page, err.end);
+        st = restore(E, mark.snap);
+        marks.length = marks.indexOf(mark);
+        i = mark.i - 1;
+      }
+    }
+  } finally {
+    E.canReflow = null;
   }
 }
 

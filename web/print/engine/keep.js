@@ -11,10 +11,16 @@ import { limit, newPage } from './pages.js';
  */
 export function snapshot(E, extra = {}) {
   const page = E.page;
+  const prev = E.pages[E.pages.length - 2];
   return {
     count: E.pages.length,
     page,
     ops: page.ops.length,
+    long: page.long,
+    lastCall: page.lastCall,
+    prev: prev ? { page: prev, ops: prev.ops.length, long: prev.long } : null,
+    backMoves: E.backMoves?.length || 0,
+    unplaced: E.unplaced?.length || 0,
     y: E.y,
     fnDone: page.fnDone,
     fn: page.fn.slice(),
@@ -27,12 +33,31 @@ export function snapshot(E, extra = {}) {
   };
 }
 
+/**
+ * True when the layout can still go back to the snapshot: no recto up to
+ * the snapshot's page has given its first line back to its verso since
+ * (that rewrites both pages in place).
+ */
+export function canRestore(E, snap) {
+  const moves = E.backMoves || [];
+  for (let k = snap.backMoves; k < moves.length; k++) if (moves[k] < snap.count) return false;
+  return true;
+}
+
 /** Undoes everything laid out since the snapshot; returns the caller's kept state. */
 export function restore(E, snap) {
   E.pages.length = snap.count;
   E.page = snap.page;
   const page = snap.page;
   page.ops.length = snap.ops;
+  page.long = snap.long;
+  page.lastCall = snap.lastCall;
+  if (snap.prev) {
+    snap.prev.page.ops.length = snap.prev.ops;
+    snap.prev.page.long = snap.prev.long;
+  }
+  if (E.backMoves) E.backMoves.length = snap.backMoves;
+  if (E.unplaced) E.unplaced.length = snap.unplaced;
   page.fnDone = snap.fnDone;
   page.fn = snap.fn.slice();
   page.fnCount = snap.fnCount;

@@ -90,9 +90,11 @@ export function addNotes(E, line, ids, element, lead = E.lead) {
   }
   const notes = fresh.map((n) => ({ ...n, lines: noteLines(E, n.id, n.marker) }));
   const used = footnoteHeight(E, page) || E.fnGap;
-  let room = E.bottom - used - (E.y + lead);
+  // The room the page's text limit allows: a line box may reach 0.22 of a
+  // line below the top of the notes' space (its descenders, not its ink).
+  let room = E.bottom + 0.22 * E.lead - used - (E.y + lead);
   const top = E.y <= E.top + 0.5;
-  if (notes.length && !top && room < Math.min(2, Math.max(1, notes[0].lines.length)) * E.fnLead) return false;
+  if (notes.length && !top && room + 0.5 < Math.min(2, Math.max(1, notes[0].lines.length)) * E.fnLead) return false;
   for (const call of calls) {
     const id = call.seg.fn;
     const marker = page.fnIds.get(id) ?? markers.get(id);

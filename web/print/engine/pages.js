@@ -43,8 +43,27 @@ export function footnoteHeight(E, page = E.page) {
  */
 export function limit(E) {
   const notes = footnoteHeight(E);
-  // Notes sit at the usual foot, so a page with notes never runs long.
-  return E.bottom + 0.22 * E.lead - notes + (E.page?.long && !notes ? E.lead : 0);
+  // Notes sit at the usual foot, so a page with notes never runs long. A
+  // page with notes may be cut short (its notes still end at the foot) so
+  // that the page after it ends full.
+  const usual = E.bottom + 0.22 * E.lead - notes + (E.page?.long && !notes ? E.lead : 0);
+  const cut = E.cuts?.get(E.pages.length - 1);
+  return cut === undefined ? usual : Math.min(usual, cut);
+}
+
+/**
+ * Asked of the layout when a page without notes has to end `lines` lines
+ * short (the next line calls a note that cannot begin on it): the page
+ * before, when it has notes, can end that much earlier, above a wider
+ * space over its notes, so that this page ends full. Thrown to the block
+ * loop, which lays the text out again from before that page.
+ */
+export class Reflow extends Error {
+  constructor(page, end) {
+    super('reflow');
+    this.page = page;
+    this.end = end;
+  }
 }
 
 /** True when nothing has been set on the current page yet (the position is at its top). */
@@ -59,6 +78,7 @@ export function atTop(E) {
  * footnotes carried over from earlier pages.
  */
 export function newPage(E, element, { first = false, blank = false, picture = false } = {}) {
+  if (E.page) E.page.end = E.y;
   if (E.page && E.drawNotes) E.drawNotes(E.page);
   const side = E.pages.length % 2 === 0 ? 'recto' : 'verso';
   const page = {
@@ -189,6 +209,9 @@ export function moveFirstLineBack(E) {
   E.y -= E.lead;
   verso.long = true;
   page.long = true;
+  // Both pages were rewritten in place: the recto's index tells how far
+  // back the layout can no longer be undone.
+  (E.backMoves ||= []).push(E.pages.length - 1);
   return true;
 }
 
@@ -236,6 +259,7 @@ export function placeLines(E, lines, element, options = {}) {
         if (E.page.side === 'recto' && moveFirstLineBack(E)) continue;
       }
       if (fit === 1 && remaining >= 2 && i === 0 && !atTop(E)) {
+        askReflow(E, lead);
         newPage(E, element);
         continue;
       }
@@ -243,6 +267,7 @@ export function placeLines(E, lines, element, options = {}) {
         fit--;
         // One line left at the foot would be the paragraph's first alone.
         if (fit === 1 && i === 0 && !atTop(E)) {
+          askReflow(E, lead);
           newPage(E, element);
           continue;
         }
@@ -250,21 +275,81 @@ export function placeLines(E, lines, element, options = {}) {
     }
     guard = 0;
     const upto = Math.min(lines.length, i + fit);
+    // Where each line set on this page began, to take lines back.
+    const placed = [];
+    let pushed = false;
     for (; i < upto; i++) {
       const line = lines[i];
       const calls = callsOf(line);
-      if (calls.length && E.addNotes && !E.addNotes(line, calls, element, lead)) break;
+      if (calls.length && E.addNotes && !E.addNotes(line, calls, element, lead)) {
+        pushed = true;
+        break;
+      }
+      placed.push({ ops: E.page.ops.length, y: E.y, calls: calls.length > 0 });
       const baseline = E.y + 0.78 * lead;
       const x = E.page.x + o.x;
       drawLine(E, E.page.ops, line, x, baseline, o.width);
       if (line.drop) E.page.ops.push(line.drop(x, baseline));
       if (i === 0 && o.onFirst) o.onFirst(E.page, baseline);
       E.y += lead;
+      if (calls.length) E.page.lastCall = E.y;
       if (calls.length && i + 1 < upto && E.y + lead > limit(E) + 0.5) {
         i++;
         break;
       }
     }
-    if (i < lines.length) newPage(E, element);
+    if (pushed && o.noWidow) i = keepCompany(E, lines, i, placed);
+    if (i < lines.length) {
+      askReflow(E, lead);
+      newPage(E, element);
+    }
   }
 }
+
+/**
+ * A line whose note cannot begin on the page goes to the next one; the
+ * lines before it on this page (`placed`, the last being line `i - 1`) are
+ * taken back with it so that neither the paragraph's last line nor its
+ * first is left alone. Returns the index of the first line that goes on.
+ */
+function keepCompany(E, lines, i, placed) {
+  let next = i;
+  // Only lines without calls that do not begin the page are taken back.
+  const free = () => placed.length > 0 && !placed[placed.length - 1].calls && placed[placed.length - 1].y > E.top + 0.5;
+  const takeBack = () => {
+    const at = placed.pop();
+    E.page.ops.length = at.ops;
+    E.y = at.y;
+    next--;
+  };
+  // A drop cap spans the first lines: its paragraph is not split again here.
+  if (lines[0].drop && placed.length === next) return next;
+  if (next === lines.length - 1 && next >= 1 && free()) takeBack();
+  if (next === 1 && placed.length === 1 && free()) takeBack();
+  return next;
+}
+
+// A page without notes that would end short (a note call, a widow or an
+// orphan sends its last lines on) asks for the nearest page before it in
+// the same element that has notes to end that much earlier instead: the
+// text between moves down and this page ends full.
+function askReflow(E, lead) {
+  const page = E.page;
+  const lines = Math.floor((limit(E) - E.y + 0.5) / E.lead);
+  if (lines < 1 || lead !== E.lead || !E.canReflow || page.fn.length || E.carried?.some((c) => c.from === page)) return;
+  for (let q = E.pages.length - 2; q >= Math.max(0, E.pages.length - 4); q--) {
+    const prev = E.pages[q];
+    if (prev.el !== page.el || prev.blank || prev.picture) return;
+    if (!prev.fn.length) continue;
+    // Where its text must now end, and the space that leaves over its notes.
+    const end = prev.end - lines * E.lead;
+    // Its notes stay with it: the line calling the last of them stays too.
+    if (end < (prev.lastCall || 0) - 0.5) return;
+    const gap = (E.bottom + 0.22 * E.lead - footnoteHeight(E, prev) - end) / E.lead;
+    if (gap <= MOST_CUT + 0.5 && E.canReflow(q, end)) throw new Reflow(q, end);
+    return;
+  }
+}
+
+// The most lines of space a page with notes leaves over them for the pages after it.
+const MOST_CUT = 3;

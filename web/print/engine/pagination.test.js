@@ -274,3 +274,47 @@ test('even spreads: a verso runs a line long instead of leaving a widow, a recto
   m.elements = [chapter(0, [36, 4, 10].map((n) => p(lines(n), { role: 'noindent' })))];
   assert.deepEqual(run(m).pages.map(textLines).filter((n) => n > 0), [38, 12], 'a recto with no verso before it ends a line short');
 });
+
+test('even spreads with notes: the page facing a page of notes ends on the foot, the notes page ends its text earlier above them', () => {
+  const call = (id) => `<sup class="fn" data-fn="${id}">1</sup>`;
+  const cases = [
+    // what would leave the recto (the third page) short, and the lines of the paragraphs
+    ['a note called in its last line', [p(`${lines(37)}${call('n2')}`)], 37],
+    ['a widow at its foot', [p(lines(34)), p(lines(4)), p(lines(20))], 58],
+  ];
+  for (const [name, rest, restLines] of cases) {
+    const m = model({ notes: { n1: 'First note.', n2: 'Second note.' }, footFormat: '1', footRestart: 'chapter' });
+    // A full first page, then a verso with a note called near its top and
+    // a paragraph that runs on to the recto.
+    const paras = [p(lines(39)), p(`${lines(5)}${call('n1')}`), p(lines(34)), ...rest];
+    m.elements = [chapter(0, paras.map((b) => ({ ...b, role: 'noindent' })))];
+    const E = run(m);
+    const [, verso, recto, next] = E.pages;
+    // The lowest line of a page, notes included, as a reader of the PDF sees it.
+    const depth = (page) => Math.max(...page.ops.filter((o) => o.op === 'text' && !o.deco).map((o) => o.y));
+    const foot = E.top + 0.78 * E.lead + 38 * E.lead;
+    assert.ok(verso.fn.some((n) => n.id === 'n1' && !n.cont), `${name}: the note stays with its call`);
+    assert.equal(textLines(recto), 39, `${name}: the recto is full`);
+    for (const page of [verso, recto]) assert.ok(depth(page) >= foot - E.lead / 2, `${name}: the ${page.side} ends at the foot`);
+    assert.ok(textLines(verso) < 37, `${name}: the verso gave lines to the recto`);
+    assert.ok(textLines(next) >= 2, `${name}: no line alone at the head of the next page`);
+    const words = E.pages.flatMap((pg) => pg.ops.filter((o) => o.t === 'aaaaa' && !o.fn));
+    assert.equal(words.length, 7 * (39 + 5 + 34 + restLines), `${name}: no text lost or doubled`);
+    for (const page of E.pages) for (const n of page.fn) assert.ok(n.cont || page.fnIds?.has(n.id), `${name}: note ${n.id} on the page of its call`);
+  }
+});
+
+test('body text after a picture keeps to the lines of the page, so the page still ends on the foot', () => {
+  for (const aspect of [1.5, 1.1, 0.9]) {
+    const m = model({ images: { pic: { aspect } } });
+    const paras = [p(lines(39)), p(lines(3)), { type: 'image', src: 'pic', size: 2 }, p(lines(60))];
+    m.elements = [chapter(0, paras.map((b) => (b.type === 'p' ? { ...b, role: 'noindent' } : b)))];
+    const E = run(m);
+    const page = E.pages[1];
+    assert.ok(page.ops.some((o) => o.op === 'image' && o.key === 'pic'), 'the picture is on the second page');
+    const baselines = [...new Set(page.ops.filter((o) => o.op === 'text' && !o.deco && o.size === 10).map((o) => o.y))];
+    const rows = baselines.map((y) => (y - E.top - 0.78 * E.lead) / E.lead);
+    assert.ok(rows.every((k) => Math.abs(k - Math.round(k)) < 1e-6), `aspect ${aspect}: every line on a line of the page`);
+    assert.equal(Math.max(...rows), 38, `aspect ${aspect}: the last line on the foot`);
+  }
+});
