@@ -168,6 +168,32 @@ function fullBaseline(E) {
 }
 
 /**
+ * Draws a set line (one without note calls, which are renumbered where
+ * they land) by copying the operations it was drawn with before, moved to
+ * its new place: a layout after a small edit draws most lines again.
+ */
+function drawAgain(E, ops, line, x, baseline, width) {
+  let drawn = line.drawn;
+  if (!drawn || drawn.width !== width) {
+    drawn = { width, ops: drawLine(E, [], line, 0, 0, width) };
+    line.drawn = drawn;
+  }
+  for (const op of drawn.ops) {
+    const c = { ...op };
+    if (op.op === 'line') {
+      c.x1 += x;
+      c.x2 += x;
+      c.y1 += baseline;
+      c.y2 += baseline;
+    } else {
+      c.x += x;
+      c.y += baseline;
+    }
+    ops.push(c);
+  }
+}
+
+/**
  * Evens a spread whose recto would end a line short: the recto's first
  * line (plain body text) goes to the foot of the full verso before it, one
  * line long, the rest of the recto moves up a line, and both pages run a
@@ -288,7 +314,8 @@ export function placeLines(E, lines, element, options = {}) {
       placed.push({ ops: E.page.ops.length, y: E.y, calls: calls.length > 0 });
       const baseline = E.y + 0.78 * lead;
       const x = E.page.x + o.x;
-      drawLine(E, E.page.ops, line, x, baseline, o.width);
+      if (calls.length) drawLine(E, E.page.ops, line, x, baseline, o.width);
+      else drawAgain(E, E.page.ops, line, x, baseline, o.width);
       if (line.drop) E.page.ops.push(line.drop(x, baseline));
       if (i === 0 && o.onFirst) o.onFirst(E.page, baseline);
       E.y += lead;

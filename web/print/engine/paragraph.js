@@ -74,7 +74,7 @@ export function paragraph(E, html, element, options = {}) {
   // the same way again: a re-layout after a small edit breaks only the
   // paragraphs that changed.
   const key = setKey(E, html, o, role, size, lead, width, wrapping);
-  let set = key ? SETS.get(key) : undefined;
+  let set = key ? SETS.get(html)?.get(key) : undefined;
   if (set) {
     for (const ch of set.missing) E.missing.add(ch);
   } else {
@@ -87,14 +87,15 @@ export function paragraph(E, html, element, options = {}) {
       for (const ch of E.missing) missing.add(ch);
       E.missing = missing;
     }
-    const calls = set.lines.some((line) => line.words.some((w) => w.segs.some((seg) => seg.fn)));
-    // Lines with footnote calls are renumbered where they land: never shared.
-    if (key && !calls) {
+    if (key) {
       if (SETS.size >= SETS_MAX) SETS.clear();
-      SETS.set(key, set);
+      if (!SETS.has(html)) SETS.set(html, new Map());
+      SETS.get(html).set(key, set);
     }
   }
-  const { lines, cap } = set;
+  const { cap } = set;
+  set.calls ??= set.lines.some(hasCall);
+  const lines = set.calls ? withOwnCalls(set.lines) : set.lines;
   if (!lines.length) return [];
   let after = o.after || 0;
   if (cap) {
@@ -112,9 +113,24 @@ export function paragraph(E, html, element, options = {}) {
   return lines;
 }
 
-// Set paragraphs by their key, for the life of the page.
+// Set paragraphs by their markup, then by the rest of their key, for the
+// life of the page (two levels, so no long key is built for each look-up).
 const SETS = new Map();
 const SETS_MAX = 20000;
+
+/**
+ * The lines of a set paragraph for one placing: a line with footnote calls
+ * is renumbered where it lands, so it is a copy (its words with calls and
+ * their pieces copied too); the other lines are shared.
+ */
+export function withOwnCalls(lines) {
+  return lines.map((line) => (hasCall(line) ? {
+    ...line,
+    words: line.words.map((w) => (w.segs.some((seg) => seg.fn) ? { ...w, segs: w.segs.map((seg) => ({ ...seg })) } : w)),
+  } : line));
+}
+
+const hasCall = (line) => line.words.some((w) => w.segs.some((seg) => seg.fn));
 
 // What a paragraph's lines depend on besides its own options: the fonts,
 // the language and hyphenation, the line breaking, the column and the
@@ -129,7 +145,7 @@ function engineKey(E) {
 
 function setKey(E, html, o, role, size, lead, width, wrapping) {
   if (typeof html !== 'string') return null;
-  return `${engineKey(E)}|${JSON.stringify([o.base || null, Boolean(o.upper), Boolean(o.dropcap), Boolean(o.firstLineCaps), Boolean(o.nohyph), Boolean(o.code), role, size, lead, o.indent || 0, o.align || 'justify', width, wrapping])}|${html}`;
+  return `${engineKey(E)}|${JSON.stringify([o.base || null, Boolean(o.upper), Boolean(o.dropcap), Boolean(o.firstLineCaps), Boolean(o.nohyph), Boolean(o.code), role, size, lead, o.indent || 0, o.align || 'justify', width, wrapping])}`;
 }
 
 // Reads, measures and breaks a paragraph: its lines and its capital.
