@@ -6,6 +6,7 @@ import { breakLines, drawLine, gapsOf } from './lines.js';
 import { runsFromHTML } from './runs.js';
 import { words } from './words.js';
 import { segWidth } from './segments.js';
+import { engineKey } from './paragraph.js';
 
 /** The footnote symbols, used once, then doubled, tripled and so on. */
 export const FOOT_SYMBOLS = Object.freeze(['*', '†', '‡', '§', '‖', '¶']);
@@ -35,16 +36,43 @@ export function footMarker(n, format) {
 
 const esc = (s) => String(s).replace(/[&<>]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;' })[c]);
 
-/** The set lines of a note with its marker, at the footnote size across the column. */
+/**
+ * The set lines of a note with its marker, at the footnote size across the
+ * column. A note set before with the same text, marker and fonts is set
+ * the same way again (its lines are only read when they are drawn).
+ */
 export function noteLines(E, id, marker) {
   const html = `<sup>${esc(marker)}</sup>\u00a0${E.model.notes?.[id] ?? ''}`;
+  const align = E.style.align === 'left' ? 'left' : 'justify';
+  const key = `${engineKey(E)}|${E.fnSize}|${align}|${html}`;
+  const known = NOTES.get(key);
+  if (known) {
+    for (const ch of known.missing) E.missing.add(ch);
+    return known.lines;
+  }
   const hyph = E.hyphOn;
+  const missing = E.missing;
   E.hyphOn = true;
-  const list = words(E, runsFromHTML(html), 'body', E.fnSize);
-  const lines = breakLines(E, list, { role: 'body', size: E.fnSize, width: E.colW, align: E.style.align === 'left' ? 'left' : 'justify' });
-  E.hyphOn = hyph;
+  E.missing = new Set();
+  let lines;
+  try {
+    const list = words(E, runsFromHTML(html), 'body', E.fnSize);
+    lines = breakLines(E, list, { role: 'body', size: E.fnSize, width: E.colW, align });
+  } finally {
+    E.hyphOn = hyph;
+    const own = [...E.missing];
+    for (const ch of own) missing.add(ch);
+    E.missing = missing;
+    if (lines) {
+      if (NOTES.size >= 5000) NOTES.clear();
+      NOTES.set(key, { lines, missing: own });
+    }
+  }
   return lines;
 }
+
+// Set notes by their key, for the life of the page.
+const NOTES = new Map();
 
 // The call segments of a line, in order.
 function callSegs(line) {

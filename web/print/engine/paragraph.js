@@ -132,10 +132,12 @@ export function withOwnCalls(lines) {
 
 const hasCall = (line) => line.words.some((w) => w.segs.some((seg) => seg.fn));
 
-// What a paragraph's lines depend on besides its own options: the fonts,
-// the language and hyphenation, the line breaking, the column and the
-// emoji pictures. Kept on the engine.
-function engineKey(E) {
+/**
+ * What a paragraph's lines depend on besides its own options: the fonts,
+ * the language and hyphenation, the line breaking, the column and the
+ * emoji pictures. Kept on the engine.
+ */
+export function engineKey(E) {
   if (E.setKey === undefined) {
     const m = E.model || {};
     E.setKey = JSON.stringify([E.fonts, m.lang, m.hyphenate, m.hyphenateCaps, m.lineBreaking, Boolean(E.hyph), E.colW, E.size, E.lead, Boolean(E.style?.dropBold), Object.keys(E.emoji || {}).sort().join(',')]);
