@@ -203,10 +203,12 @@ export function moveFirstLineBack(E) {
   const page = E.page;
   const verso = E.pages[E.pages.length - 2];
   if (!page || page.side !== 'recto' || page.first || !mayRunLong(E)) return false;
-  if (!verso || verso.side !== 'verso' || verso.blank || verso.picture || verso.first || verso.long || verso.fn.length || verso.el !== page.el) return false;
+  if (!verso || verso.side !== 'verso' || verso.blank || verso.picture || verso.long || verso.fn.length || verso.el !== page.el) return false;
   const text = (o) => o.op === 'text' && !o.deco && !o.fn;
   const versoLast = Math.max(...verso.ops.filter(text).map((o) => o.y));
-  if (!(Math.abs(versoLast - fullBaseline(E)) < 0.5)) return false;
+  // The verso is full: no further line fits below its last (an opening
+  // page's text, set below its heading, may sit a little above the foot).
+  if (!(versoLast + E.lead > E.bottom + 0.5 && versoLast < fullBaseline(E) + 0.5)) return false;
   if (verso.ops.some((o) => o.op !== 'text' && o.op !== 'line' && o.op !== 'image')) return false;
   // The recto holds only lines of text, its first at the top, in the body size.
   const first = E.top + 0.78 * E.lead;
@@ -215,6 +217,10 @@ export function moveFirstLineBack(E) {
   const moved = page.ops.filter(band);
   const rest = page.ops.filter((o) => !band(o));
   if (!moved.some(text) || moved.some((o) => o.op === 'text' && (o.size > E.size + 0.01 || o.y < first - 0.6 * E.lead))) return false;
+  // Neither a paragraph's first line alone at the verso's foot nor its last
+  // line alone at the recto's head.
+  const rowAt = (ops, y) => ops.find((o) => o.row && Math.abs(o.y - y) < 0.3 * E.lead)?.row;
+  if (rowAt(moved, first) === 'first' || rowAt(rest, first + E.lead) === 'last') return false;
   if (!rest.some(text)) return false;
   const dx = verso.x - page.x;
   const dy = versoLast + E.lead - first;
@@ -314,8 +320,11 @@ export function placeLines(E, lines, element, options = {}) {
       placed.push({ ops: E.page.ops.length, y: E.y, calls: calls.length > 0 });
       const baseline = E.y + 0.78 * lead;
       const x = E.page.x + o.x;
+      const from = E.page.ops.length;
       if (calls.length) drawLine(E, E.page.ops, line, x, baseline, o.width);
       else drawAgain(E, E.page.ops, line, x, baseline, o.width);
+      // The line's place in its paragraph, for evening spreads later.
+      if (lines.length > 1 && E.page.ops[from] && (i === 0 || i === lines.length - 1)) E.page.ops[from].row = i === 0 ? 'first' : 'last';
       if (line.drop) E.page.ops.push(line.drop(x, baseline));
       if (i === 0 && o.onFirst) o.onFirst(E.page, baseline);
       E.y += lead;

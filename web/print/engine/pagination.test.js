@@ -255,7 +255,7 @@ test('even spreads: a verso runs a line long instead of leaving a widow, a recto
   const cases = [
     // paragraphs (in full lines), lines on each page; a page holds 39
     ['verso', [38, 1, 37, 3, 60], [39, 40, 40, 20]],
-    ['recto', [38, 1, 39, 37, 3, 1, 20], [39, 40, 40, 20]],
+    ['recto', [38, 1, 42, 34, 3, 1, 20], [39, 40, 40, 20]],
   ];
   for (const [name, paras, expected] of cases) {
     const m = model();
@@ -273,6 +273,16 @@ test('even spreads: a verso runs a line long instead of leaving a widow, a recto
   const m = model();
   m.elements = [chapter(0, [36, 4, 10].map((n) => p(lines(n), { role: 'noindent' })))];
   assert.deepEqual(run(m).pages.map(textLines).filter((n) => n > 0), [38, 12], 'a recto with no verso before it ends a line short');
+  // A recto never gives back the first line of a paragraph (it would stand
+  // alone at the verso's foot), nor a line whose paragraph's last line would
+  // then stand alone at its head.
+  for (const [name, paras] of [['first line', [38, 1, 39, 37, 3, 1, 20]], ['last line', [38, 1, 41, 35, 3, 1, 20]]]) {
+    const alone = model();
+    alone.elements = [chapter(0, paras.map((n) => p(lines(n), { role: 'noindent' })))];
+    const E = run(alone);
+    assert.equal(textLines(E.pages[1]), 39, `${name}: the verso stays as it is`);
+    assert.ok(!E.pages[1].long && !E.pages[2].long, `${name}: neither page runs long`);
+  }
 });
 
 test('even spreads with notes: the page facing a page of notes ends on the foot, the notes page ends its text earlier above them', () => {
@@ -317,4 +327,21 @@ test('body text after a picture keeps to the lines of the page, so the page stil
     assert.ok(rows.every((k) => Math.abs(k - Math.round(k)) < 1e-6), `aspect ${aspect}: every line on a line of the page`);
     assert.equal(Math.max(...rows), 38, `aspect ${aspect}: the last line on the foot`);
   }
+});
+
+test('even spreads: a recto facing a full chapter opening gives its first line back to it, and the spread ends level', () => {
+  const m = model();
+  m.elements = [
+    chapter(0, [p(lines(39), { role: 'noindent' })]),
+    // A small heading without its sinkage leaves the opening's text ending
+    // just above the usual foot, off the lines of the other pages.
+    chapter(1, [39, 33, 4, 1, 20].map((n) => p(lines(n), { role: 'noindent' })), { head: { title: 'Two' }, headOwn: { size: 'small', space: 'none' } }),
+  ];
+  const E = run(m);
+  const [, opening, recto] = E.pages;
+  assert.ok(opening.first && opening.side === 'verso');
+  const last = (page) => Math.max(...page.ops.filter((o) => o.op === 'text' && !o.deco).map((o) => o.y));
+  assert.ok(opening.long && recto.long, 'both pages run a line long');
+  assert.equal(textLines(recto), 40);
+  assert.ok(Math.abs(last(opening) - last(recto)) < E.lead / 2, 'the spread ends level');
 });
