@@ -312,7 +312,7 @@ export function placeLines(E, lines, element, options = {}) {
     let pushed = false;
     for (; i < upto; i++) {
       const line = lines[i];
-      const calls = callsOf(line);
+      const calls = (line.callIds ??= callsOf(line));
       if (calls.length && E.addNotes && !E.addNotes(line, calls, element, lead)) {
         pushed = true;
         break;
