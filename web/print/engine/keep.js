@@ -5,20 +5,19 @@ import { limit, newPage } from './pages.js';
 
 /**
  * The state to come back to: the page count, the current page, its
- * operation count, the position, its footnotes, the notes carried over,
- * the picture wrap and list numbering, and whatever else the caller keeps
- * (`extra`, copied).
+ * operation count, whether it runs long and its last note call, the
+ * position, its footnotes, the notes carried over, the picture wrap and
+ * list numbering, the lines reported unplaced, and whatever else the
+ * caller keeps (`extra`, copied).
  */
 export function snapshot(E, extra = {}) {
   const page = E.page;
-  const prev = E.pages[E.pages.length - 2];
   return {
     count: E.pages.length,
     page,
     ops: page.ops.length,
     long: page.long,
     lastCall: page.lastCall,
-    prev: prev ? { page: prev, ops: prev.ops.length, long: prev.long } : null,
     backMoves: E.backMoves?.length || 0,
     unplaced: E.unplaced?.length || 0,
     y: E.y,
@@ -52,10 +51,6 @@ export function restore(E, snap) {
   page.ops.length = snap.ops;
   page.long = snap.long;
   page.lastCall = snap.lastCall;
-  if (snap.prev) {
-    snap.prev.page.ops.length = snap.prev.ops;
-    snap.prev.page.long = snap.prev.long;
-  }
   if (E.backMoves) E.backMoves.length = snap.backMoves;
   if (E.unplaced) E.unplaced.length = snap.unplaced;
   page.fnDone = snap.fnDone;
@@ -88,7 +83,7 @@ export function layKept(E, block, element, state, lay) {
   const endIndex = E.pages.length - 1;
   const moveTogether = keep && endIndex === startIndex + 1;
   const moveWithNext = !moveTogether && keepNext && endIndex <= startIndex + 1 && E.y + 2 * E.lead > limit(E) + 0.5;
-  if (moveTogether || moveWithNext) {
+  if ((moveTogether || moveWithNext) && canRestore(E, snap)) {
     const kept = restore(E, snap);
     newPage(E, element);
     next = lay(kept);

@@ -52,11 +52,11 @@ export function limit(E) {
 }
 
 /**
- * Asked of the layout when a page without notes has to end `lines` lines
- * short (the next line calls a note that cannot begin on it): the page
- * before, when it has notes, can end that much earlier, above a wider
- * space over its notes, so that this page ends full. Thrown to the block
- * loop, which lays the text out again from before that page.
+ * Asked of the layout when a page without notes would end short: a page
+ * with notes before it (`page`, its index) ends its text at `end` instead,
+ * higher above its notes, which still end at the foot, so that the text
+ * after it moves down and the short page ends full. Thrown to the block
+ * loop, which lays the text out again from before that point.
  */
 export class Reflow extends Error {
   constructor(page, end) {
@@ -72,10 +72,11 @@ export function atTop(E) {
 }
 
 /**
- * Starts a new page (after the current page's footnotes are drawn): it
- * belongs to `element` (or to none), its side follows from its position,
- * its text column from its side. A page that is not blank takes the
- * footnotes carried over from earlier pages.
+ * Starts a new page (after the current page's footnotes are drawn, and
+ * where its text ended kept as its `end`): it belongs to `element` (or to
+ * none), its side follows from its position, its text column from its
+ * side. A page that is not blank takes the footnotes carried over from
+ * earlier pages.
  */
 export function newPage(E, element, { first = false, blank = false, picture = false } = {}) {
   if (E.page) E.page.end = E.y;
@@ -317,10 +318,10 @@ export function placeLines(E, lines, element, options = {}) {
         pushed = true;
         break;
       }
-      placed.push({ ops: E.page.ops.length, y: E.y, calls: calls.length > 0 });
+      const from = E.page.ops.length;
+      placed.push({ ops: from, y: E.y, calls: calls.length > 0 });
       const baseline = E.y + 0.78 * lead;
       const x = E.page.x + o.x;
-      const from = E.page.ops.length;
       if (calls.length) drawLine(E, E.page.ops, line, x, baseline, o.width);
       else drawAgain(E, E.page.ops, line, x, baseline, o.width);
       // The line's place in its paragraph, for evening spreads later.
