@@ -461,6 +461,8 @@ export function blocks(E, el) {
       } catch (err) {
         const mark = err instanceof Reflow ? markFor(err.page, err.end) : null;
         if (!mark) throw err;
+        // Later pages are laid out anew: what was asked of them goes.
+        for (const page of E.cuts.keys()) if (page > err.page) E.cuts.delete(page);
         E.cuts.set(err.page, err.end);
         st = restore(E, mark.snap);
         marks.length = marks.indexOf(mark);
