@@ -355,3 +355,48 @@ test('edge previews: 200 px high, captioned by kind; the dual shelf view interle
   assert.deepEqual(out.series.captions, ['On the shelf (book 2 of 5)', 'The whole series picture']);
   assert.deepEqual(out.split.captions, ['On the shelf']);
 });
+
+test('page contents compressed in a worker beside the page make the same PDF as compressed on the page', { timeout: 120000 }, async () => {
+  // The same fixture written in this page (contents to the worker) and in a
+  // page without workers (contents deflated on it).
+  const write = (page) => page.evaluate(async () => {
+    const { setSeams } = await import('/book/seams.js');
+    const { fixtureBook } = await import('/render/fixture-book.js');
+    const { printReady, buildPrintLayout } = await import('/print/print-ready.js');
+    const { canDeflateBeside } = await import('/print/engine/deflate-pool.js');
+    const book = fixtureBook();
+    setSeams({ currentBook: () => book });
+    const engine = await printReady();
+    const { model, layout } = await buildPrintLayout(book);
+    const bytes = await engine.pdf(model, layout, { bleed: 0 });
+    let bin = '';
+    for (let k = 0; k < bytes.length; k += 0x8000) bin += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
+    return { pdf: btoa(bin), beside: canDeflateBeside(), pages: layout.pages.length };
+  });
+  const plain = await openPage();
+  let without;
+  try {
+    await plain.page.evaluate(() => {
+      globalThis.Worker = undefined;
+    });
+    without = await write(plain.page);
+  } finally {
+    await plain.close();
+  }
+  const withWorker = await write(session.page);
+  assert.equal(withWorker.beside, true, 'the page compresses its contents in a worker');
+  assert.equal(without.beside, false, 'a page without workers compresses them itself');
+  // Uncompressed by qpdf, the two files hold the same objects (only their
+  // dates differ, and the identifier qpdf gives each file).
+  const open = (result, name) => {
+    const file = join(dir, `${name}.pdf`);
+    writeFileSync(file, Buffer.from(result.pdf, 'base64'));
+    execFileSync('qpdf', ['--check', file], { encoding: 'utf8' });
+    execFileSync('qpdf', ['--stream-data=uncompress', '--object-streams=disable', file, `${file}.raw`]);
+    return execFileSync('cat', [`${file}.raw`], { encoding: 'latin1', maxBuffer: 256 * 1024 * 1024 }).replace(/\/(CreationDate|ModDate) \([^)]*\)|\/ID \[<[0-9a-f]+><[0-9a-f]+>\]/g, '');
+  };
+  const a = open(withWorker, 'beside');
+  const b = open(without, 'on-page');
+  assert.ok(withWorker.pages > 10 && / Tm /.test(a), 'the contents are there to compare');
+  assert.ok(a === b, 'the same uncompressed PDF');
+});

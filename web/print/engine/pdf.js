@@ -7,6 +7,7 @@ import fontkit from '../../vendor/fontkit.js';
 import { FACES, NO_LIGA, glyphIds } from './faces.js';
 import { encodeCanvas } from './canvas-bytes.js';
 import { decodePNG, greyPixels } from './grey.js';
+import { canDeflateBeside, deflateBeside } from './deflate-pool.js';
 
 /** The slant of a faux italic in the text matrix. */
 export const FAUX_SLANT = 0.1944;
@@ -37,7 +38,8 @@ const strokeColor = (hex) => {
 // Page content is compressed page by page, so the writer can still yield
 // between pages: by node's own zlib where there is one (the engine also
 // runs in node), else by the library's deflate, which in the page is faster
-// than a compression stream per page.
+// than a compression stream per page (in a browser page the contents go to
+// a worker instead, see `pdf`).
 let nodeZlib;
 async function deflater(doc) {
   if (nodeZlib === undefined) {
@@ -371,6 +373,10 @@ export async function pdf(model, layout, { bleed = 0, progress = null, warn = nu
   const fonts = new Fonts(doc);
   const deflate = await deflater(doc);
   const pictures = new Pictures(doc, model.images || layout.images, { grey: !model.colorImages, deflate });
+  // In a browser page each page's content is compressed in a worker while
+  // the next pages are written; its stream is put in place when it is back.
+  const beside = !nodeZlib && canDeflateBeside();
+  const pending = [];
   const { W, H } = layout;
   const b = bleed > 0 ? bleed : 0;
   const total = layout.pages.length;
@@ -485,8 +491,16 @@ export async function pdf(model, layout, { bleed = 0, progress = null, warn = nu
       }
     }
     endText();
-    node.addContentStream(doc.context.register(doc.context.stream(deflate(out.join('\n')), { Filter: 'FlateDecode' })));
+    const content = out.join('\n');
+    if (beside) {
+      const ref = doc.context.nextRef();
+      node.addContentStream(ref);
+      pending.push(deflateBeside(ENCODER.encode(content), () => deflate(content)).then((bytes) => {
+        doc.context.assign(ref, doc.context.stream(bytes, { Filter: 'FlateDecode' }));
+      }));
+    } else node.addContentStream(doc.context.register(doc.context.stream(deflate(content), { Filter: 'FlateDecode' })));
   }
+  await Promise.all(pending);
   if (progress) progress(total, total);
   await doc.flush();
   mendFonts(doc, fonts);
