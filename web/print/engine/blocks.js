@@ -7,6 +7,7 @@ import { fam } from './segments.js';
 import { atTop, ensure, footnoteHeight, limit, newPage, Reflow } from './pages.js';
 import { paragraph } from './paragraph.js';
 import { canRestore, layKept, restore, snapshot } from './keep.js';
+import { spreadTrials } from './loosening.js';
 import { figure } from './figures.js';
 import { table } from './tables.js';
 import { texts } from './texts.js';
@@ -78,6 +79,9 @@ function bodyParagraph(E, el, b, st) {
       o = { align, indent: designIndent(E) };
     }
     o.after = designAfter(E);
+    // A body paragraph may be set a line longer or shorter to even a spread.
+    o.vary = true;
+    o.looseness = E.loosen?.get(b) || 0;
     if (!E.style.spaced) onGrid(E);
   }
   paragraph(E, html, el, o);
@@ -447,18 +451,32 @@ export function blocks(E, el) {
     return null;
   };
   E.canReflow = (page, end) => Boolean(markFor(page, end));
+  const trial = spreadTrials(E, list, marks);
   try {
-    for (let i = 0; i < list.length; i++) {
-      const b = list[i];
-      if (!b || typeof b !== 'object') continue;
-      if (b.type !== 'p' && E.wrap) clearWrap(E);
-      if (!E.page) newPage(E, el);
-      const here = E.pages.length;
-      while (marks.length > 1 && marks[1].snap.count < here - 2) marks.shift();
-      marks.push({ i, snap: snapshot(E, st) });
+    for (let i = 0; i <= list.length; i++) {
       try {
+        // A trial still open when the element ends is judged there.
+        if (i === list.length) {
+          if (E.trial) E.judge(true);
+          break;
+        }
+        const b = list[i];
+        if (!b || typeof b !== 'object') continue;
+        if (b.type !== 'p' && E.wrap) clearWrap(E);
+        if (!E.page) newPage(E, el);
+        const here = E.pages.length;
+        while (marks.length > 1 && marks[1].snap.count < here - 2) marks.shift();
+        const mark = { i, snap: snapshot(E, st) };
+        marks.push(mark);
         st = layKept(E, b, el, st, (state) => block(E, el, b, state));
+        mark.last = E.pages.length - 1;
       } catch (err) {
+        const next = trial(err);
+        if (next) {
+          st = next.st;
+          i = next.i - 1;
+          continue;
+        }
         const mark = err instanceof Reflow ? markFor(err.page, err.end) : null;
         if (!mark) throw err;
         // Later pages are laid out anew: what was asked of them goes.
@@ -471,6 +489,10 @@ export function blocks(E, el) {
     }
   } finally {
     E.canReflow = null;
+    E.canLoosen = null;
+    E.onSet = null;
+    E.judge = null;
+    E.trial = null;
   }
 }
 

@@ -66,8 +66,11 @@ function cutWord(E, word, a, code) {
  * first-fit. Options: `role`, `size`, `width`, `firstIndent`,
  * `align`, `dropLines`, `dropW`, `track` (added to the space), `wrapLines`,
  * `wrapW`, `wrapRight`, `code`, `fill` (first-fit whatever the setting: lines
- * as full as they go). A word marked `breakAfter` ends its line (which is
- * still justified). Each line: `words`, `natural`, `last`,
+ * as full as they go), `looseness` (lines more or fewer than the best
+ * total-fit setting has; see breakOptimum: null when that cannot be done,
+ * or when the paragraph is not set by total fit). A word marked
+ * `breakAfter` ends its line (which is still justified). Each line:
+ * `words`, `natural`, `last`,
  * `avail`, `hyphen`, and for setting `sw`, `align`, `firstIndent`,
  * `indent`, `cut`.
  */
@@ -84,9 +87,10 @@ export function breakLines(E, words, options = {}) {
   if (o.align === 'justify' && !o.code && !o.fill && E.model?.lineBreaking !== 'simple') {
     // Spaces shrink by up to 22 %, but never below a thin space.
     const shrinkW = Math.max(0, Math.min(SHRINK * sw, sw - THIN * o.size));
-    lines = breakOptimum(E, words, { avail, sw, shrinkW });
+    lines = breakOptimum(E, words, { avail, sw, shrinkW, looseness: o.looseness || 0 });
     if (lines) for (const ln of lines) ln.natural = naturalOf(ln.words, sw);
   }
+  if (!lines && o.looseness) return null;
   if (!lines) lines = breakFirstFit(E, words, o, sw, avail);
   lines.forEach((ln, n) => {
     ln.sw = sw;

@@ -191,8 +191,10 @@ function lastText(word) {
 }
 
 // The best breaks for one tolerance (the chain of break nodes), or null
-// when no set of breaks keeps every line within it.
-function search(items, avail, tolerance, hyphens) {
+// when no set of breaks keeps every line within it. With `count`, the best
+// breaks that make exactly that many lines: the search then keeps the best
+// node for every line number, and a last line of one short word is refused.
+function search(items, avail, tolerance, hyphens, count = 0) {
   const n = items.length;
   const sumW = new Float64Array(n + 1);
   const sumSt = new Float64Array(n + 1);
@@ -204,6 +206,9 @@ function search(items, avail, tolerance, hyphens) {
     sumSt[i + 1] = sumSt[i] + (g ? it.st : 0);
     sumSh[i + 1] = sumSh[i] + (g ? it.sh : 0);
   }
+  // Glue before each item, to tell a one-word line.
+  const sumGlue = new Int32Array(n + 1);
+  for (let i = 0; i < n; i++) sumGlue[i + 1] = sumGlue[i] + (items[i].type === 'glue' ? 1 : 0);
   // A line after break b begins at the next box (glue and penalties at a
   // break are dropped), or at the next forced end for an empty line.
   const after = (b) => {
@@ -245,25 +250,31 @@ function search(items, avail, tolerance, hyphens) {
       const fit = fitnessOf(r);
       if (Math.abs(fit - a.fit) > 1) d += ADJ_DEMERITS;
       if (forced && a.flag) d += FINAL_HYPHEN;
+      // A paragraph set to a count of lines must not end on a lone short word.
+      if (count && i === n - 1 && sumGlue[i] - sumGlue[a.start] <= 1 && natural < width / 4) continue;
       const total = a.total + d;
       const line = a.line + 1;
-      const key = `${fit}:${run}:${Math.min(line, avail.steady)}`;
+      const key = `${fit}:${run}:${count ? line : Math.min(line, avail.steady)}`;
       const best = next.get(key);
       if (!best || total < best.total) next.set(key, { at: i, start: after(i), line, fit, run, total, prev: a, flag, r });
     }
     active = keep;
     if (forced) {
-      // After a forced end only the best way to reach it goes on, as a fresh start.
-      let best = null;
-      for (const node of next.values()) if (!best || node.total < best.total) best = node;
-      if (!best) return null;
-      active = [{ ...best, fit: 1, flag: false, run: 0 }];
+      // After a forced end only the best way to reach it goes on (the best
+      // for each line count when counting), as a fresh start.
+      const best = new Map();
+      for (const node of next.values()) {
+        const k = count ? node.line : 0;
+        if (!best.has(k) || node.total < best.get(k).total) best.set(k, node);
+      }
+      if (!best.size) return null;
+      active = [...best.values()].map((node) => ({ ...node, fit: 1, flag: false, run: 0 }));
       continue;
     }
     for (const node of next.values()) active.push(node);
     if (!active.length) return null;
   }
-  const end = active.find((a) => a.at === n - 1);
+  const end = active.find((a) => a.at === n - 1 && (!count || a.line === count));
   if (!end) return null;
   const breaks = [];
   for (let node = end; node && node.at >= 0; node = node.prev) breaks.unshift(node);
@@ -275,10 +286,17 @@ function search(items, avail, tolerance, hyphens) {
  * of line n and `avail.steady` the first line number from which every
  * line has the same width; `sw` the natural space and `shrinkW` how far a
  * space may shrink. Returns the lines ({words, last, hyphen, avail,
- * ratio, demerits: the total up to and including the line}), or null when the paragraph cannot be set this way (a word wider
- * than its line).
+ * ratio, demerits: the total up to and including the line}), or null when
+ * the paragraph cannot be set this way (a word wider than its line).
+ *
+ * `looseness` (a whole number, default 0) asks for the best breaks with
+ * that many lines more (or fewer, when negative) than the best breaks
+ * have, within the tolerance those were found in (hyphenating when that
+ * one did not), and never ending on a lone short word: the page builder
+ * uses it to make a paragraph a line longer or shorter so that a spread
+ * ends level. Null when no such setting exists.
  */
-export function breakOptimum(E, words, { avail, sw, shrinkW }) {
+export function breakOptimum(E, words, { avail, sw, shrinkW, looseness = 0 }) {
   const hyphenate = E.hyphOn !== false;
   const passes = hyphenate
     ? [[TOLERANCES[0], false], [TOLERANCES[1], true], [TOLERANCES[2], true], [TOLERANCES[3], true]]
@@ -293,6 +311,20 @@ export function breakOptimum(E, words, { avail, sw, shrinkW }) {
     breaks = search(built.items, avail, tolerance, hyphens);
     if (breaks) break;
     pass++;
+  }
+  if (breaks && looseness) {
+    const count = breaks.length + looseness;
+    breaks = null;
+    // From the pass that set the paragraph on, within its tolerance (or
+    // that of the pass that hyphenates, when it did not): never a looser
+    // one than the paragraph needed.
+    const most = Math.max(passes[pass][0], TOLERANCES[1]);
+    for (let p = pass; !breaks && count >= 1 && p < passes.length && passes[p][0] <= most; p++) {
+      const [tolerance, hyphens] = passes[p];
+      if (hyphens && !built.hyphens) built = { ...itemsOf(E, words, sw, shrinkW, true), hyphens: true };
+      breaks = search(built.items, avail, tolerance, hyphens, count);
+      if (breaks) pass = p;
+    }
   }
   const { items, shapes } = built;
   if (!breaks) return null;

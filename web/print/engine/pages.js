@@ -66,6 +66,33 @@ export class Reflow extends Error {
   }
 }
 
+/**
+ * Thrown to the block loop when a page without notes would end short and
+ * no page of notes before it can make room: the loop may set a paragraph
+ * on that spread a line longer or shorter (`E.canLoosen` says whether it
+ * has one to try) and lay the text out again from before it.
+ */
+export class Uneven extends Error {
+  constructor(page) {
+    super('uneven');
+    this.page = page;
+  }
+}
+
+/**
+ * True when a finished page (by its index) ends on its foot: no further
+ * line would have fitted below its text. Pages with notes end at the foot
+ * with their notes, and blank and picture pages have no text to end.
+ */
+export function endsFull(E, index) {
+  const page = E.pages[index];
+  if (!page || page.blank || page.picture || page.fn.length) return true;
+  const usual = E.bottom + 0.22 * E.lead + (page.long ? E.lead : 0);
+  const cut = E.cuts?.get(index);
+  const foot = cut === undefined ? usual : Math.min(usual, cut);
+  return page.end !== undefined && page.end + E.lead > foot + 0.5;
+}
+
 /** True when nothing has been set on the current page yet (the position is at its top). */
 export function atTop(E) {
   return !E.page || E.y <= E.top + 0.5;
@@ -80,6 +107,8 @@ export function atTop(E) {
  */
 export function newPage(E, element, { first = false, blank = false, picture = false } = {}) {
   if (E.page) E.page.end = E.y;
+  // A trial layout is judged as soon as the page it was for is finished.
+  if (E.trial && E.judge && E.pages.length - 1 === E.trial.page) E.judge(false);
   if (E.page && E.drawNotes) E.drawNotes(E.page);
   const side = E.pages.length % 2 === 0 ? 'recto' : 'verso';
   const page = {
@@ -204,6 +233,8 @@ export function moveFirstLineBack(E) {
   const page = E.page;
   const verso = E.pages[E.pages.length - 2];
   if (!page || page.side !== 'recto' || page.first || !mayRunLong(E)) return false;
+  // A trial layout must stay undoable back to where it began.
+  if (E.trial && E.pages.length - 1 < E.trial.floor) return false;
   if (!verso || verso.side !== 'verso' || verso.blank || verso.picture || verso.long || verso.fn.length || verso.el !== page.el) return false;
   const text = (o) => o.op === 'text' && !o.deco && !o.fn;
   const versoLast = Math.max(...verso.ops.filter(text).map((o) => o.y));
@@ -292,7 +323,7 @@ export function placeLines(E, lines, element, options = {}) {
         if (E.page.side === 'recto' && moveFirstLineBack(E)) continue;
       }
       if (fit === 1 && remaining >= 2 && i === 0 && !atTop(E)) {
-        askReflow(E, lead);
+        endsShort(E, lead);
         newPage(E, element);
         continue;
       }
@@ -300,7 +331,7 @@ export function placeLines(E, lines, element, options = {}) {
         fit--;
         // One line left at the foot would be the paragraph's first alone.
         if (fit === 1 && i === 0 && !atTop(E)) {
-          askReflow(E, lead);
+          endsShort(E, lead);
           newPage(E, element);
           continue;
         }
@@ -337,7 +368,7 @@ export function placeLines(E, lines, element, options = {}) {
     }
     if (pushed && o.noWidow) i = keepCompany(E, lines, i, placed);
     if (i < lines.length) {
-      askReflow(E, lead);
+      endsShort(E, lead);
       newPage(E, element);
     }
   }
@@ -367,13 +398,24 @@ function keepCompany(E, lines, i, placed) {
 }
 
 // A page without notes that would end short (a note call, a widow or an
-// orphan sends its last lines on) asks for the nearest page before it in
-// the same element that has notes to end that much earlier instead: the
-// text between moves down and this page ends full.
-function askReflow(E, lead) {
+// orphan sends its last lines on): first a page of notes before it may
+// make room, else a paragraph on its spread may take a line more or less.
+function endsShort(E, lead) {
   const page = E.page;
   const lines = Math.floor((limit(E) - E.y + 0.5) / E.lead);
-  if (lines < 1 || lead !== E.lead || !E.canReflow || page.fn.length || E.carried?.some((c) => c.from === page)) return;
+  if (lines < 1 || lead !== E.lead || page.fn.length || E.carried?.some((c) => c.from === page)) return;
+  askReflow(E, lines);
+  const at = E.pages.length - 1;
+  if (E.canLoosen && E.canLoosen(at)) throw new Uneven(at);
+}
+
+// Asks the nearest page before the current one in the same element that
+// has notes to end `lines` lines earlier instead: the text between moves
+// down and this page ends full.
+function askReflow(E, lines) {
+  const page = E.page;
+  // A trial of a looser paragraph is judged as it falls.
+  if (!E.canReflow || E.trial) return;
   for (let q = E.pages.length - 2; q >= Math.max(0, E.pages.length - 4); q--) {
     const prev = E.pages[q];
     if (prev.el !== page.el || prev.blank || prev.picture) return;

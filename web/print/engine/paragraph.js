@@ -51,9 +51,11 @@ function capOf(E, run, size, lead) {
  * Sets a paragraph of markup at the current position and places its lines.
  * Options: `scale`, `base` (run style), `role`, `align`, `indent`, `left`,
  * `right`, `dropcap`, `firstLineCaps`, `nohyph`, `code`, `keepTogether`,
- * `noWidow`, `after`, `upper` (capitals throughout) and `onFirst` (told the
- * page and baseline of the first line). Returns the lines (none for a
- * paragraph without words).
+ * `noWidow`, `after`, `upper` (capitals throughout), `onFirst` (told the
+ * page and baseline of the first line), `looseness` (set a line longer or
+ * shorter than its best setting, when that can be done) and `vary` (tell
+ * `E.onSet` what that would cost). Returns the lines (none for a paragraph
+ * without words).
  */
 export function paragraph(E, html, element, options = {}) {
   const o = options;
@@ -70,28 +72,33 @@ export function paragraph(E, html, element, options = {}) {
     wrapping.wrapW = wrap.w;
     wrapping.wrapRight = Boolean(wrap.right);
   }
-  // A paragraph set before with the same text, options and fonts is set
-  // the same way again: a re-layout after a small edit breaks only the
-  // paragraphs that changed.
-  const key = setKey(E, html, o, role, size, lead, width, wrapping);
-  let set = key ? SETS.get(html)?.get(key) : undefined;
-  if (set) {
-    for (const ch of set.missing) E.missing.add(ch);
-  } else {
-    const missing = E.missing;
-    E.missing = new Set();
-    try {
-      set = breakParagraph(E, html, o, role, size, lead, width, wrapping);
-      set.missing = [...E.missing];
-    } finally {
-      for (const ch of E.missing) missing.add(ch);
-      E.missing = missing;
-    }
-    if (key) {
-      if (SETS.size >= SETS_MAX) SETS.clear();
-      if (!SETS.has(html)) SETS.set(html, new Map());
-      SETS.get(html).set(key, set);
-    }
+  const setWith = (looseness) => setOf(E, html, o, role, size, lead, width, wrapping, looseness);
+  const best = setWith(0);
+  let set = best;
+  if (o.looseness) {
+    const other = setWith(o.looseness);
+    if (other.lines) set = other;
+  }
+  // The page builder may ask for this paragraph a line longer or shorter:
+  // it is told what that would cost (in demerits over the best setting).
+  if (o.vary && E.onSet && best.lines.length) {
+    E.onSet({
+      page: E.pages.length - 1,
+      lines: best.lines.length,
+      cost: (looseness) => {
+        const hyph = E.hyphOn;
+        E.hyphOn = !(o.nohyph || o.code);
+        let other;
+        try {
+          other = setWith(looseness);
+        } finally {
+          E.hyphOn = hyph;
+        }
+        const a = other.lines?.[other.lines.length - 1]?.demerits;
+        const b = best.lines[best.lines.length - 1].demerits;
+        return Number.isFinite(a) && Number.isFinite(b) ? a - b : null;
+      },
+    });
   }
   const { cap } = set;
   set.calls ??= set.lines.some(hasCall);
@@ -117,6 +124,35 @@ export function paragraph(E, html, element, options = {}) {
 // life of the page (two levels, so no long key is built for each look-up).
 const SETS = new Map();
 const SETS_MAX = 20000;
+
+// A paragraph's set lines (null lines when the looseness asked for cannot
+// be had). One set before with the same text, options and fonts is set
+// the same way again: a re-layout after a small edit breaks only the
+// paragraphs that changed.
+function setOf(E, html, o, role, size, lead, width, wrapping, looseness) {
+  const base = setKey(E, html, o, role, size, lead, width, wrapping);
+  const key = base && looseness ? `${base}|${looseness}` : base;
+  let set = key ? SETS.get(html)?.get(key) : undefined;
+  if (set) {
+    for (const ch of set.missing) E.missing.add(ch);
+    return set;
+  }
+  const missing = E.missing;
+  E.missing = new Set();
+  try {
+    set = breakParagraph(E, html, o, role, size, lead, width, wrapping, looseness);
+    set.missing = [...E.missing];
+  } finally {
+    for (const ch of E.missing) missing.add(ch);
+    E.missing = missing;
+  }
+  if (key) {
+    if (SETS.size >= SETS_MAX) SETS.clear();
+    if (!SETS.has(html)) SETS.set(html, new Map());
+    SETS.get(html).set(key, set);
+  }
+  return set;
+}
 
 /**
  * The lines of a set paragraph for one placing: a line with footnote calls
@@ -151,7 +187,7 @@ function setKey(E, html, o, role, size, lead, width, wrapping) {
 }
 
 // Reads, measures and breaks a paragraph: its lines and its capital.
-function breakParagraph(E, html, o, role, size, lead, width, wrapping) {
+function breakParagraph(E, html, o, role, size, lead, width, wrapping, looseness = 0) {
   let runs = runsFromHTML(html, o.base || {});
   if (o.upper) runs = runs.map((r) => ({ ...r, text: r.text === '\n' ? r.text : r.text.toUpperCase() }));
   let cap = null;
@@ -180,7 +216,7 @@ function breakParagraph(E, html, o, role, size, lead, width, wrapping) {
       if (k > 0 && k < list.length) list[k - 1] = { ...list[k - 1], breakAfter: true };
     }
   }
-  return { lines: breakLines(E, list, lineOptions), cap };
+  return { lines: breakLines(E, list, { ...lineOptions, looseness }), cap };
 }
 
 /**
