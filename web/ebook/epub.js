@@ -31,6 +31,7 @@ import { tolinoFixIds } from './tolino.js';
 import { navDocument, ncxDocument } from './navigation.js';
 import { fullTitle, packageDocument } from './opf.js';
 import { ebookFontUses } from './font-use.js';
+import { maybeYield } from './yielding.js';
 import { ebookCodepoints, embedFonts, faceReader, fontCandidates } from './fonts.js';
 import { subsetFontCached } from './subset.js';
 import { subsetOffThread, warmPackWorker, zipParts } from './pack-pool.js';
@@ -286,6 +287,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   const titles = [];
   ctx.listRun = 0;
   for (const i of included) {
+    await maybeYield();
     const el = elements[i];
     const p = pageOf.get(el);
     const title = displayTitle(el, i, ctx.numbers, book);
@@ -359,13 +361,14 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   const pageEntry = (href, data) => ({ path: `OEBPS/${href}`, data });
   const fixed = (list) => (platform === 'tolino' ? tolinoFixIds(list) : list);
   const endRun = () => {
-    if (run.length) pageItems.push(archive.part(fixed(run)));
+    if (run.length) pageItems.push(archive.part(run));
     run = [];
   };
   for (const page of pages) {
+    await maybeYield();
     const shown = [...page.final.matchAll(PICTURE_REF)].map((m) => pictureNumbered.get(m[1])?.file).filter(Boolean);
     if (!shown.length) {
-      run.push(pageEntry(page.href, page.final));
+      run.push(...fixed([pageEntry(page.href, page.final)]));
       continue;
     }
     endRun();
@@ -374,7 +377,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
       return fixed([pageEntry(page.href, page.final)]);
     })));
   }
-  if (nav) run.push(pageEntry('nav.xhtml', nav));
+  if (nav) run.push(...fixed([pageEntry('nav.xhtml', nav)]));
   endRun();
 
   try {

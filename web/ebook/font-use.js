@@ -2,6 +2,7 @@
 // laid out invisibly with the stylesheet, and the computed font of every
 // element that shows text read back.
 import { XHTML_NS } from './xml.js';
+import { maybeYield } from './yielding.js';
 
 const VARIANT_FEATURES = {
   'small-caps': ['smcp'],
@@ -199,6 +200,7 @@ async function analyse(css, pages, doc) {
     const seen = new Set();
     const parser = new DOMParser();
     for (const page of pages) {
+      await maybeYield();
       const parsed = parser.parseFromString(page, 'application/xhtml+xml');
       if (parsed.getElementsByTagName('parsererror').length) continue;
       const body = parsed.getElementsByTagNameNS(XHTML_NS, 'body')[0];
@@ -209,6 +211,8 @@ async function analyse(css, pages, doc) {
       // Moved, not copied: the parsed page is not needed again.
       inner.body.replaceChildren(...body.childNodes);
       readPage(win, inner.body, uses, hostSelector, seen);
+      // Emptied before the page gives way: the frame is not laid out for nothing.
+      inner.body.replaceChildren();
     }
     // A probe of inheritance: a layout that does not pass the body's font on is no analysis.
     inner.body.innerHTML = '<p>x</p>';

@@ -7,8 +7,13 @@ import JSZip from '../vendor/jszip.js';
 
 const OPTIONS = { type: 'uint8array', compression: 'DEFLATE', compressionOptions: { level: 6 } };
 
+const utf8 = new TextEncoder();
+
+// Text goes in as its UTF-8 bytes, made by the engine: JSZip's own encoder
+// is script, and slow on a book's megabyte of text before it is warm.
 function add(zip, e, date) {
-  zip.file(e.path, e.data, { createFolders: false, date, compression: e.store ? 'STORE' : 'DEFLATE' });
+  const data = typeof e.data === 'string' ? utf8.encode(e.data) : e.data;
+  zip.file(e.path, data, { createFolders: false, date, compression: e.store ? 'STORE' : 'DEFLATE' });
 }
 
 /** The bytes of a ZIP file of `entries`, stamped with `date`. */
