@@ -38,10 +38,11 @@ export function spreadTrials(E, list, marks) {
       if (last < q - 1 || m.snap.count - 1 < q - 2 || !canRestore(E, m.snap)) continue;
       for (const k of [1, -1]) {
         const cost = set.cost(k);
-        if (cost !== null) out.push({ i: m.i, k, cost });
+        // A paragraph is not set otherwise at the price of more hyphens.
+        if (cost && cost.hyphens <= 0) out.push({ i: m.i, k, ...cost });
       }
     }
-    return out.sort((a, b) => a.cost - b.cost).slice(0, MOST_TRIALS);
+    return out.sort((a, b) => a.demerits - b.demerits).slice(0, MOST_TRIALS);
   };
 
   // The paragraph being set tells its mark what a line more or less costs.

@@ -291,8 +291,8 @@ function search(items, avail, tolerance, hyphens, count = 0) {
  *
  * `looseness` (a whole number, default 0) asks for the best breaks with
  * that many lines more (or fewer, when negative) than the best breaks
- * have, within the tolerance those were found in (hyphenating when that
- * one did not), and never ending on a lone short word: the page builder
+ * have, within the tolerance those were found in (at least that of the
+ * pass that hyphenates), and never ending on a lone short word: the page builder
  * uses it to make a paragraph a line longer or shorter so that a spread
  * ends level. Null when no such setting exists.
  */
@@ -315,15 +315,16 @@ export function breakOptimum(E, words, { avail, sw, shrinkW, looseness = 0 }) {
   if (breaks && looseness) {
     const count = breaks.length + looseness;
     breaks = null;
-    // From the pass that set the paragraph on, within its tolerance (or
-    // that of the pass that hyphenates, when it did not): never a looser
-    // one than the paragraph needed.
+    // Within the tolerance of the pass that set the paragraph, or that of
+    // the pass that hyphenates when it needed less (the strictest pass
+    // seldom has room for a line more or less), whole-worded first.
     const most = Math.max(passes[pass][0], TOLERANCES[1]);
-    for (let p = pass; !breaks && count >= 1 && p < passes.length && passes[p][0] <= most; p++) {
-      const [tolerance, hyphens] = passes[p];
+    const tries = [passes[pass]];
+    if (passes[pass][0] < most) tries.push([most, false], [most, hyphenate]);
+    for (const [tolerance, hyphens] of tries) {
+      if (breaks || count < 1) break;
       if (hyphens && !built.hyphens) built = { ...itemsOf(E, words, sw, shrinkW, true), hyphens: true };
       breaks = search(built.items, avail, tolerance, hyphens, count);
-      if (breaks) pass = p;
     }
   }
   const { items, shapes } = built;

@@ -80,7 +80,8 @@ export function paragraph(E, html, element, options = {}) {
     if (other.lines) set = other;
   }
   // The page builder may ask for this paragraph a line longer or shorter:
-  // it is told what that would cost (in demerits over the best setting).
+  // it is told what that would cost (the demerits and hyphenated lines it
+  // adds to the best setting).
   if (o.vary && E.onSet && best.lines.length) {
     E.onSet({
       page: E.pages.length - 1,
@@ -96,7 +97,8 @@ export function paragraph(E, html, element, options = {}) {
         }
         const a = other.lines?.[other.lines.length - 1]?.demerits;
         const b = best.lines[best.lines.length - 1].demerits;
-        return Number.isFinite(a) && Number.isFinite(b) ? a - b : null;
+        if (!Number.isFinite(a) || !Number.isFinite(b)) return null;
+        return { demerits: a - b, hyphens: hyphensOf(other.lines) - hyphensOf(best.lines) };
       },
     });
   }
@@ -119,6 +121,8 @@ export function paragraph(E, html, element, options = {}) {
   E.y += after;
   return lines;
 }
+
+const hyphensOf = (lines) => lines.reduce((n, line) => n + (line.hyphen ? 1 : 0), 0);
 
 // Set paragraphs by their markup, then by the rest of their key, for the
 // life of the page (two levels, so no long key is built for each look-up).
