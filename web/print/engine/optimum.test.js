@@ -3,7 +3,7 @@
 // with EB Garamond and the English patterns.
 import { before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { EXPAND, LETTER_SHRINK, LETTER_STRETCH, badnessOf, demeritsOf, fitnessOf } from './optimum.js';
+import { EXPAND, LETTER_SHRINK, LETTER_STRETCH, TOLERANCES, badnessOf, demeritsOf, fitnessOf } from './optimum.js';
 import { breakLines, drawLine } from './lines.js';
 import { words } from './words.js';
 import { runsFromHTML } from './runs.js';
@@ -65,6 +65,41 @@ test('a hand-worked paragraph: the loose first line is chosen over the far loose
   assert.equal(lines[1].letters, 0);
   assert.equal(lines[1].expand, 0);
   assert.ok(lines.slice(0, 2).every((l) => !l.last) && lines[2].last);
+});
+
+test('looseness: the best breaks with a line more or fewer, within the tolerance, never ending on a lone short word', () => {
+  const E = engine({ hyphenate: false });
+  const cases = [
+    // text, looseness, the lines (null: refused)
+    ['a b c d e f g h i j k l m n o p q r s t', 1, ['a b c d e f', 'g h i j k l', 'm n o p q r', 's t']],
+    ['aa b ccccc d e fffff gggg hh i jj kkk ll mm', -1, ['aa b ccccc d e', 'fffff gggg hh', 'i jj kkk ll mm']],
+    // Two lines of ten letters in thirteen places cannot be had.
+    ['a b c d e f g h i j k l m n o p q r s t', -1, null],
+    // Five lines would stretch four letters over thirteen places.
+    ['a b c d e f g h i j k l m n o p q r s t', 2, null],
+    // A line more would leave "mm" alone on the last line …
+    ['aa bb cc dd ee ff gg hh ii jj kk ll mm', 1, null],
+    // … but a last word a quarter of the line wide may stand alone.
+    ['aa bb cc dd ee ff gg hh ii jj kk ll mmmmm', 1, ['aa bb cc dd', 'ee ff gg hh', 'ii jj kk ll', 'mmmmm']],
+  ];
+  for (const [text, looseness, expected] of cases) {
+    const best = linesOf(E, text, { width: 78 });
+    const lines = linesOf(E, text, { width: 78, looseness });
+    if (!expected) {
+      assert.equal(lines, null, `${text} (${looseness})`);
+      continue;
+    }
+    assert.equal(best.length + looseness, expected.length, `${text}: the best setting has ${best.length} lines`);
+    assert.deepEqual(lines.map(textOf), expected, `${text} (${looseness})`);
+    // It costs more than the best setting, and every line is within the tolerance.
+    assert.ok(lines.at(-1).demerits > best.at(-1).demerits);
+    assert.ok(lines.every((l) => badnessOf(l.ratio) <= TOLERANCES[1]), lines.map((l) => l.ratio).join(' '));
+    assert.ok(lines.at(-1).last && lines.slice(0, -1).every((l) => !l.last));
+  }
+  // The default setting is untouched by asking for none, and the simple
+  // setting has no other settings to offer.
+  assert.deepEqual(linesOf(E, cases[0][0], { width: 78, looseness: 0 }).map(textOf), ['a b c d e f g', 'h i j k l m n', 'o p q r s t']);
+  assert.equal(linesOf(engine({ hyphenate: false, lineBreaking: 'simple' }), cases[0][0], { width: 78, looseness: 1 }), null);
 });
 
 test('justified spaces shrink by up to 22 % and never below a thin space; first fit keeps its 22 %', async () => {
