@@ -345,3 +345,34 @@ test('even spreads: a recto facing a full chapter opening gives its first line b
   assert.equal(textLines(recto), 40);
   assert.ok(Math.abs(last(opening) - last(recto)) < E.lead / 2, 'the spread ends level');
 });
+
+test('even spreads: a recto that a widow would leave a line short sets a paragraph on it a line longer, when it can be, and ends full', () => {
+  // Fifty-six words of two letters: four lines at best, five within the
+  // tolerance. Four full lines of five-letter words have no other setting.
+  const loose = Array(56).fill('ab').join(' ');
+  const cases = [
+    // the paragraph at the head of the recto, lines on each page
+    ['a paragraph that can take a line more', loose, [39, 39, 39, 22]],
+    ['no paragraph that can', lines(4), [39, 39, 38, 22]],
+  ];
+  for (const [name, first, expected] of cases) {
+    const m = model();
+    // Two full pages, then on the recto that paragraph and one that would
+    // leave its last line alone at the head of the next page.
+    const paras = [lines(39), lines(39), first, lines(36), lines(20)];
+    m.elements = [chapter(0, paras.map((html) => p(html, { role: 'noindent' })))];
+    const E = run(m);
+    assert.deepEqual(E.pages.map(textLines).filter((n) => n > 0), expected, name);
+    const [, verso, recto, next] = E.pages;
+    assert.ok(!verso.long && !recto.long, `${name}: neither page runs long`);
+    const words = (t) => E.pages.flatMap((pg) => pg.ops.filter((o) => o.t === t)).length;
+    assert.equal(words('aaaaa'), 7 * (39 + 39 + 36 + 20 + (first === loose ? 0 : 4)), `${name}: no text lost or doubled`);
+    assert.equal(words('ab'), first === loose ? 56 : 0, `${name}: no text lost or doubled`);
+    const last = (page) => Math.max(...page.ops.filter((o) => o.op === 'text' && !o.deco).map((o) => o.y));
+    if (first === loose) {
+      assert.equal(last(recto), last(verso), `${name}: the spread ends level`);
+      assert.equal(new Set(recto.ops.filter((o) => o.t === 'ab').map((o) => o.y)).size, 5, `${name}: set in five lines`);
+      assert.ok(textLines(next) >= 22, `${name}: two lines of the paragraph go on`);
+    } else assert.ok(last(recto) < last(verso), `${name}: the recto ends a line short`);
+  }
+});
