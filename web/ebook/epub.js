@@ -167,6 +167,8 @@ function sectionOf(el, type, html) {
 
 const PICTURE_PAGE_LINK = /(\shref=")(\d{3,}-[a-z]+)-picture\.xhtml#/g;
 const PICTURE_REF = /"images\/img-(\d+)\.(?:png|jpg|gif|webp)"/g;
+// About this much text in each part of the archive deflated ahead.
+const PART_CHARS = 160_000;
 
 /**
  * The EPUB file of `book` for a store (a key of `PLATFORMS`; anything else
@@ -356,29 +358,40 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
     p.file = p.out.then((out) => fileOf(p, out));
     p.file.catch(() => {});
   }
+  // The pages go in parts of some size (each part is one more to join at
+  // the end), a part deflated once the pictures its pages show are drawn.
   const pageItems = [];
-  let run = [];
   const pageEntry = (href, data) => ({ path: `OEBPS/${href}`, data });
-  const fixed = (list) => (platform === 'tolino' ? tolinoFixIds(list) : list);
-  const endRun = () => {
-    if (run.length) pageItems.push(archive.part(run));
-    run = [];
+  const fixed = (entry) => (platform === 'tolino' ? tolinoFixIds([entry])[0] : entry);
+  let part = [];
+  let partChars = 0;
+  const endPart = () => {
+    if (!part.length) return;
+    const list = part;
+    const shown = list.flatMap((p) => p.shown);
+    pageItems.push(archive.part(shown.length ? Promise.all(shown).then(() => list.map((p) => p.entry())) : list.map((p) => p.entry())));
+    part = [];
+    partChars = 0;
   };
-  for (const page of pages) {
+  for (const page of [...pages, ...(nav ? [{ href: 'nav.xhtml', final: nav }] : [])]) {
     await maybeYield();
     const shown = [...page.final.matchAll(PICTURE_REF)].map((m) => pictureNumbered.get(m[1])?.file).filter(Boolean);
     if (!shown.length) {
-      run.push(...fixed([pageEntry(page.href, page.final)]));
-      continue;
+      const done = fixed(pageEntry(page.href, page.final));
+      part.push({ shown, entry: () => done });
+    } else {
+      part.push({
+        shown,
+        entry: () => {
+          page.final = page.final.replace(PICTURE_REF, (all, n) => (renamed.has(n) ? `"${renamed.get(n)}"` : all));
+          return fixed(pageEntry(page.href, page.final));
+        },
+      });
     }
-    endRun();
-    pageItems.push(archive.part(Promise.all(shown).then(() => {
-      page.final = page.final.replace(PICTURE_REF, (all, n) => (renamed.has(n) ? `"${renamed.get(n)}"` : all));
-      return fixed([pageEntry(page.href, page.final)]);
-    })));
+    partChars += page.final.length;
+    if (partChars >= PART_CHARS) endPart();
   }
-  if (nav) run.push(...fixed([pageEntry('nav.xhtml', nav)]));
-  endRun();
+  endPart();
 
   try {
     // 13. The identifier.
