@@ -175,9 +175,34 @@ function noteState(book, ctx) {
   };
 }
 
+// Note texts as printed, by their stored markup. Reading a note parses it
+// as a document, and most notes are the same from one layout to the next;
+// the most recently read are kept, up to NOTE_CHARS characters in all.
+const NOTE_BODIES = new Map();
+const NOTE_CHARS = 8 * 1024 * 1024;
+let noteChars = 0;
+
 // A note's text: the inline markup of its blocks joined by line breaks.
 function noteBody(note) {
-  const parts = toBlocks(String(note?.html ?? '')).map((b) => {
+  const html = String(note?.html ?? '');
+  let body = NOTE_BODIES.get(html);
+  if (body !== undefined) {
+    NOTE_BODIES.delete(html);
+  } else {
+    body = readNoteBody(html);
+    noteChars += html.length + body.length;
+    while (noteChars > NOTE_CHARS && NOTE_BODIES.size) {
+      const [oldest, text] = NOTE_BODIES.entries().next().value;
+      NOTE_BODIES.delete(oldest);
+      noteChars -= oldest.length + text.length;
+    }
+  }
+  NOTE_BODIES.set(html, body);
+  return body;
+}
+
+function readNoteBody(html) {
+  const parts = toBlocks(html).map((b) => {
     if (typeof b.html === 'string') return b.html;
     if (Array.isArray(b.items)) return b.items.map((it) => (typeof it === 'string' ? it : it?.html || '')).filter(Boolean).join(' ');
     if (Array.isArray(b.rows)) return b.rows.flat().filter(Boolean).join(' ');
@@ -241,6 +266,32 @@ function printedBlock(block, N) {
   return b;
 }
 
+// Blocks as printed, by the block read from the element's text (blocks are
+// shared and never changed, so they can key a WeakMap): an element that did
+// not change is not rewritten again on every layout. Only flat blocks
+// without note calls are kept; a call prints as the note index says, and
+// lists and tables would share their rewritten items between models.
+const PRINTED = new WeakMap();
+const NOTE_CALL = '<sup class="noteref"';
+const MARKUP_FIELDS = ['html', 'printHtml', 'attribution', 'caption', 'title'];
+
+function keepsPrinted(block) {
+  if (Array.isArray(block.items) || Array.isArray(block.rows) || Array.isArray(block.subs)) return false;
+  return !MARKUP_FIELDS.some((f) => typeof block[f] === 'string' && unlink(block[f]).includes(NOTE_CALL));
+}
+
+// A fresh printed block, and whether it opens like an attribution.
+function printedOf(block, N) {
+  let kept = PRINTED.get(block);
+  if (kept === undefined) {
+    kept = keepsPrinted(block) ? withAttr(printedBlock(block, N)) : null;
+    PRINTED.set(block, kept);
+  }
+  return kept ? { b: { ...kept.b }, attr: kept.attr } : withAttr(printedBlock(block, N));
+}
+
+const withAttr = (b) => ({ b, attr: b.type === 'p' && ATTRIBUTION.test(plain(b.html)) });
+
 /** The opening of a book's first paragraphs: "none" in accessible designs, else the book's, else the design's. */
 export function openingOf(book, style) {
   if (style.accessible) return 'none';
@@ -257,10 +308,10 @@ function elementBlocks(el, info, book, style, N) {
   const roles = paragraphRoles(blocks, type.bodyMatter, type.special);
   const mode = info.mode;
   return blocks.map((block, i) => {
-    const b = printedBlock(block, N);
+    const { b, attr } = printedOf(block, N);
     b.role = roles[i];
     if (b.type !== 'p') return b;
-    b.attr = ATTRIBUTION.test(plain(b.html));
+    b.attr = attr;
     if (b.role === 'first' && info.flourish) {
       b.html = openerHTML(b.html, mode, style.dropLines, style);
       if (PARA_OPENINGS[mode]?.lead === 'line') b.firstLine = true;

@@ -38,20 +38,76 @@ export function rasterSize(w0, h0, minWidth = 0) {
   return { w: Math.max(1, Math.floor(w * k)), h: Math.max(1, Math.floor(h * k)) };
 }
 
-// Prepared pictures by source and treatment, kept for the page's life so
-// that a new layout does not decode every picture again.
+// Prepared pictures, kept between layouts so that a layout after an edit
+// does not decode, grey, cut or crop the book's pictures again. They are
+// found first by their source, then by how they are drawn: a source is a
+// long data URL, and a key joined from it and anything else would copy
+// and compare megabytes on every look-up, where the same string is found
+// at once. Entries a layout uses stay while it runs; older ones go, least
+// recently used first, when the cache holds more than CACHE_MAX entries or
+// CACHE_BYTES of pixels, file bytes and sources.
 const CACHE = new Map();
 const CACHE_MAX = 400;
+const CACHE_BYTES = 512 * 1024 * 1024;
+let cached = { entries: 0, bytes: 0 };
+let generation = 0;
 
-function remember(key, value) {
-  if (CACHE.size >= CACHE_MAX) CACHE.delete(CACHE.keys().next().value);
-  CACHE.set(key, value);
-  return value;
+// What a prepared picture holds in memory, roughly.
+function footprint(src, pic) {
+  const pixels = pic.canvas ? pic.canvas.width * pic.canvas.height * 4 : 0;
+  return pixels + (pic.bytes?.length || 0) + (pic.grey?.length || 0) + 2 * src.length;
+}
+
+function recall(src, variant) {
+  const variants = CACHE.get(src);
+  const entry = variants?.get(variant);
+  if (!entry) return null;
+  entry.used = generation;
+  CACHE.delete(src);
+  CACHE.set(src, variants);
+  return entry.pic;
+}
+
+function remember(src, variant, pic) {
+  let variants = CACHE.get(src);
+  if (!variants) CACHE.set(src, (variants = new Map()));
+  const old = variants.get(variant);
+  if (old) {
+    cached.entries--;
+    cached.bytes -= old.bytes;
+  }
+  const entry = { pic, bytes: footprint(src, pic), used: generation };
+  variants.set(variant, entry);
+  cached.entries++;
+  cached.bytes += entry.bytes;
+  evict();
+  return pic;
+}
+
+// Drops the least recently used entries that the layout under way has not
+// asked for, until the cache is within its bounds.
+function evict() {
+  for (const [src, variants] of CACHE) {
+    if (cached.entries <= CACHE_MAX && cached.bytes <= CACHE_BYTES) return;
+    for (const [variant, entry] of variants) {
+      if (entry.used === generation) continue;
+      variants.delete(variant);
+      cached.entries--;
+      cached.bytes -= entry.bytes;
+    }
+    if (!variants.size) CACHE.delete(src);
+  }
 }
 
 /** Forgets the prepared pictures (for tests). */
 export function forgetPictures() {
   CACHE.clear();
+  cached = { entries: 0, bytes: 0 };
+}
+
+/** How many prepared pictures are kept, and their rough size in bytes (for tests). */
+export function keptPictures() {
+  return { ...cached };
 }
 
 const DATA_URL = /^data:([^;,]+)(;base64)?,/i;
@@ -176,10 +232,11 @@ function rasterizeAsIs(src) {
  * PNG nor JPEG gives null.
  */
 export async function rasterize(src, { grey = true, minWidth = 0, keep = false } = {}) {
-  const key = `${grey ? 'g' : 'c'}${minWidth}${keep ? 't' : ''}:${src}`;
-  if (CACHE.has(key)) return CACHE.get(key);
+  const variant = `${grey ? 'g' : 'c'}${minWidth}${keep ? 't' : ''}`;
+  const known = recall(src, variant);
+  if (known) return known;
   const pic = hasCanvas() ? await rasterizeOnCanvas(src, grey, minWidth, keep) : rasterizeAsIs(src);
-  return pic ? remember(key, pic) : null;
+  return pic ? remember(src, variant, pic) : null;
 }
 
 // Cuts a picture across a spread into its two halves (the box of the
@@ -227,6 +284,23 @@ async function cropTo(pic, box) {
   const c = newCanvas(w, h);
   c.getContext('2d').drawImage(pic.canvas, (sw - w) / 2, (sh - h) / 2, w, h, 0, 0, c.width, c.height);
   return { aspect: c.width / c.height, bytes: await encodeCanvas(c, 'image/jpeg', 0.92), type: 'image/jpeg', canvas: c };
+}
+
+// Spread halves and bleed crops of a prepared picture, by the boxes they
+// were cut for: they live as long as the picture they were cut from, and
+// only the last few boxes of each are kept (a change of trim or extent).
+const CUTS = new WeakMap();
+const CUTS_PER_PICTURE = 4;
+const boxKey = (b) => `${b.w}x${b.h}`;
+
+async function cutOnce(pic, key, cut) {
+  let cuts = CUTS.get(pic);
+  if (!cuts) CUTS.set(pic, (cuts = new Map()));
+  if (cuts.has(key)) return cuts.get(key);
+  const made = await cut();
+  if (cuts.size >= CUTS_PER_PICTURE) cuts.delete(cuts.keys().next().value);
+  cuts.set(key, made);
+  return made;
 }
 
 /** Every picture source a model's elements print. */
@@ -279,6 +353,7 @@ export function needsBleedOf(model) {
  * model's `pictureProblems`.
  */
 export async function preparePictures(model, { rasterizer = rasterize } = {}) {
+  generation++;
   const images = model.images && typeof model.images === 'object' ? model.images : {};
   model.images = images;
   const problems = [];
@@ -301,11 +376,12 @@ export async function preparePictures(model, { rasterizer = rasterize } = {}) {
     if (fp.spread && !images[`${fp.key}#L`]) {
       const L = imageBox(E, fp.extent, 'verso', true);
       const R = imageBox(E, fp.extent, 'recto', true);
-      const [left, right] = await cutSpread(pic, L, R, fp.scale);
+      const [left, right] = await cutOnce(pic, `spread ${boxKey(L)} ${boxKey(R)} ${fp.scale}`, () => cutSpread(pic, L, R, fp.scale));
       images[`${fp.key}#L`] = left;
       images[`${fp.key}#R`] = right;
     } else if (!fp.spread && fp.scale === 'fill' && !images[`${fp.key}#fill:${fp.extent}`]) {
-      images[`${fp.key}#fill:${fp.extent}`] = await cropTo(pic, imageBox(E, fp.extent, 'recto'));
+      const box = imageBox(E, fp.extent, 'recto');
+      images[`${fp.key}#fill:${fp.extent}`] = await cutOnce(pic, `fill ${boxKey(box)}`, () => cropTo(pic, box));
     }
   }
   if (!images.ornament) {
