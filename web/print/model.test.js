@@ -221,3 +221,52 @@ test('backgrounds, heading pictures and painted edges', () => {
   const ebookOnly = modelOf(b, { ...DEFAULT_STYLE, headImgInclude: 'ebook' });
   assert.equal(byId(ebookOnly, 'c2').headImage, undefined);
 });
+
+test('a book edited between two models gets the model a fresh start makes of the edited book', async () => {
+  // Two chapters whose footnotes are numbered through the book, so that an
+  // edit in one chapter renumbers the calls of the other.
+  const notesBook = () => ({
+    title: 'Tides', author: 'Ann Lee', language: 'en', opts: {},
+    noteFormats: { foot: '1' },
+    noteRestart: { foot: 'book' },
+    notes: {
+      f1: { kind: 'foot', html: '<p>First footnote.</p>' },
+      f2: { kind: 'foot', html: '<p>Second footnote.</p>' },
+      f3: { kind: 'foot', html: '<p>Third footnote.</p>' },
+      e1: { kind: 'end', html: '<p>An endnote.</p>' },
+    },
+    elements: [
+      { id: 'c1', type: 'chapter', title: 'One', html: `<p>The lamp was lit${ref('f1')} at dusk.</p><p>The sea was calm.</p>` },
+      { id: 'c2', type: 'chapter', title: 'Two', html: `<p>Morning came${ref('f2')} late.</p><p>Gulls cried${ref('e1')}.</p><p>— Said the keeper</p>` },
+    ],
+  });
+  const cases = [
+    ['a footnote’s text', (b) => { b.notes.f2.html = '<p>A <em>changed</em> footnote.</p>'; },
+      (m) => assert.equal(m.notes.f2, 'A <em>changed</em> footnote.')],
+    ['an endnote’s text', (b) => { b.notes.e1.html = '<p>A changed endnote.</p>'; },
+      (m) => assert.equal(byId(m, 'c2').blocks.at(-1).html, '1.&#160;A changed endnote.')],
+    ['a call added to the first chapter', (b) => { b.elements[0].html = b.elements[0].html.replace('calm', `calm${ref('f3')}`); },
+      (m) => assert.match(byId(m, 'c2').blocks[0].html, /came<sup class="fn" data-fn="f2">3<\/sup> late/)],
+    ['a note taken out of the book', (b) => { delete b.notes.f2; },
+      (m) => assert.equal(byId(m, 'c2').blocks[0].html, 'Morning came late.')],
+    ['a word of an unmarked paragraph', (b) => { b.elements[0].html = b.elements[0].html.replace('calm', 'still'); },
+      (m) => assert.equal(byId(m, 'c1').blocks[1].html, 'The sea was still.')],
+    ['the footnotes moved to the chapter ends', (b) => { b.notePlace = { print: 'chapter' }; },
+      (m) => assert.deepEqual([m.notes, byId(m, 'c2').blocks[0].html], [{}, 'Morning came<sup>2</sup> late.'])],
+    ['the attribution line made a plain one', (b) => { b.elements[1].html = b.elements[1].html.replace('— Said', 'Said'); },
+      (m) => assert.equal(byId(m, 'c2').blocks[2].attr, false)],
+  ];
+  let fresh = 0;
+  for (const [what, edit, check] of cases) {
+    const b = notesBook();
+    modelOf(b);
+    const before = modelOf(b);
+    assert.equal(byId(before, 'c2').blocks[2].attr, true);
+    edit(b);
+    const after = modelOf(b);
+    check(after);
+    // Another instance of the module has nothing kept from earlier models.
+    const { printModel: freshModel } = await import(`./model.js?fresh=${fresh++}`);
+    assert.equal(JSON.stringify(after), JSON.stringify(freshModel(b, DEFAULT_STYLE)), what);
+  }
+});
