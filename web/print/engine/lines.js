@@ -68,7 +68,8 @@ function cutWord(E, word, a, code) {
  * `wrapW`, `wrapRight`, `code`, `fill` (first-fit whatever the setting: lines
  * as full as they go), `looseness` (lines more or fewer than the best
  * total-fit setting has; see breakOptimum: null when that cannot be done,
- * or when the paragraph is not set by total fit). A word marked
+ * or when the paragraph is not set by total fit; `best`, the lines of its
+ * best setting when known, spares finding them again). A word marked
  * `breakAfter` ends its line (which is still justified). Each line:
  * `words`, `natural`, `last`,
  * `avail`, `hyphen`, and for setting `sw`, `align`, `firstIndent`,
@@ -87,7 +88,7 @@ export function breakLines(E, words, options = {}) {
   if (o.align === 'justify' && !o.code && !o.fill && E.model?.lineBreaking !== 'simple') {
     // Spaces shrink by up to 22 %, but never below a thin space.
     const shrinkW = Math.max(0, Math.min(SHRINK * sw, sw - THIN * o.size));
-    lines = breakOptimum(E, words, { avail, sw, shrinkW, looseness: o.looseness || 0 });
+    lines = breakOptimum(E, words, { avail, sw, shrinkW, looseness: o.looseness || 0, best: o.best || null });
     if (lines) for (const ln of lines) ln.natural = naturalOf(ln.words, sw);
   }
   if (!lines && o.looseness) return null;

@@ -254,6 +254,7 @@ function search(items, avail, tolerance, hyphens, count = 0) {
       if (count && i === n - 1 && sumGlue[i] - sumGlue[a.start] <= 1 && natural < width / 4) continue;
       const total = a.total + d;
       const line = a.line + 1;
+      if (count && line > count) continue;
       const key = `${fit}:${run}:${count ? line : Math.min(line, avail.steady)}`;
       const best = next.get(key);
       if (!best || total < best.total) next.set(key, { at: i, start: after(i), line, fit, run, total, prev: a, flag, r });
@@ -291,12 +292,14 @@ function search(items, avail, tolerance, hyphens, count = 0) {
  *
  * `looseness` (a whole number, default 0) asks for the best breaks with
  * that many lines more (or fewer, when negative) than the best breaks
- * have, within the tolerance those were found in (at least that of the
- * pass that hyphenates), and never ending on a lone short word: the page builder
+ * have, within the tolerance those were found in (a paragraph set whole-
+ * worded in the strictest pass: within the next, still whole-worded), and
+ * never ending on a lone short word: the page builder
  * uses it to make a paragraph a line longer or shorter so that a spread
- * ends level. Null when no such setting exists.
+ * ends level. Null when no such setting exists. `best`, the lines of the
+ * best setting when they are known, spares finding them again.
  */
-export function breakOptimum(E, words, { avail, sw, shrinkW, looseness = 0 }) {
+export function breakOptimum(E, words, { avail, sw, shrinkW, looseness = 0, best = null }) {
   const hyphenate = E.hyphOn !== false;
   const passes = hyphenate
     ? [[TOLERANCES[0], false], [TOLERANCES[1], true], [TOLERANCES[2], true], [TOLERANCES[3], true]]
@@ -306,24 +309,29 @@ export function breakOptimum(E, words, { avail, sw, shrinkW, looseness = 0 }) {
   let built = itemsOf(E, words, sw, shrinkW, false);
   let breaks = null;
   let pass = 0;
-  for (const [tolerance, hyphens] of passes) {
-    if (hyphens && !built.hyphens) built = { ...itemsOf(E, words, sw, shrinkW, true), hyphens: true };
-    breaks = search(built.items, avail, tolerance, hyphens);
-    if (breaks) break;
-    pass++;
+  if (looseness && best?.length && best[0].pass !== undefined) {
+    // The best setting is known (its lines): only its pass is needed.
+    pass = best[0].pass;
+    if (passes[pass][1]) built = { ...itemsOf(E, words, sw, shrinkW, true), hyphens: true };
+    breaks = best;
+  } else {
+    for (const [tolerance, hyphens] of passes) {
+      if (hyphens && !built.hyphens) built = { ...itemsOf(E, words, sw, shrinkW, true), hyphens: true };
+      breaks = search(built.items, avail, tolerance, hyphens);
+      if (breaks) break;
+      pass++;
+    }
   }
   if (breaks && looseness) {
     const count = breaks.length + looseness;
     breaks = null;
-    // Within the tolerance of the pass that set the paragraph, or that of
-    // the pass that hyphenates when it needed less (the strictest pass
-    // seldom has room for a line more or less), whole-worded first.
-    const most = Math.max(passes[pass][0], TOLERANCES[1]);
+    // Within the tolerance of the pass that set the paragraph; a paragraph
+    // set whole-worded in the strictest pass (which seldom has room for a
+    // line more or less) stays whole-worded within the next tolerance.
     const tries = [passes[pass]];
-    if (passes[pass][0] < most) tries.push([most, false], [most, hyphenate]);
+    if (pass === 0) tries.push([TOLERANCES[1], false]);
     for (const [tolerance, hyphens] of tries) {
       if (breaks || count < 1) break;
-      if (hyphens && !built.hyphens) built = { ...itemsOf(E, words, sw, shrinkW, true), hyphens: true };
       breaks = search(built.items, avail, tolerance, hyphens, count);
     }
   }

@@ -72,8 +72,8 @@ export function paragraph(E, html, element, options = {}) {
     wrapping.wrapW = wrap.w;
     wrapping.wrapRight = Boolean(wrap.right);
   }
-  const setWith = (looseness) => setOf(E, html, o, role, size, lead, width, wrapping, looseness);
-  const best = setWith(0);
+  const best = setOf(E, html, o, role, size, lead, width, wrapping, 0);
+  const setWith = (looseness) => setOf(E, html, o, role, size, lead, width, wrapping, looseness, best.lines);
   let set = best;
   if (o.looseness) {
     const other = setWith(o.looseness);
@@ -84,7 +84,6 @@ export function paragraph(E, html, element, options = {}) {
   // adds to the best setting).
   if (o.vary && E.onSet && best.lines.length) {
     E.onSet({
-      page: E.pages.length - 1,
       lines: best.lines.length,
       cost: (looseness) => {
         const hyph = E.hyphOn;
@@ -133,7 +132,7 @@ const SETS_MAX = 20000;
 // be had). One set before with the same text, options and fonts is set
 // the same way again: a re-layout after a small edit breaks only the
 // paragraphs that changed.
-function setOf(E, html, o, role, size, lead, width, wrapping, looseness) {
+function setOf(E, html, o, role, size, lead, width, wrapping, looseness, best = null) {
   const base = setKey(E, html, o, role, size, lead, width, wrapping);
   const key = base && looseness ? `${base}|${looseness}` : base;
   let set = key ? SETS.get(html)?.get(key) : undefined;
@@ -144,7 +143,7 @@ function setOf(E, html, o, role, size, lead, width, wrapping, looseness) {
   const missing = E.missing;
   E.missing = new Set();
   try {
-    set = breakParagraph(E, html, o, role, size, lead, width, wrapping, looseness);
+    set = breakParagraph(E, html, o, role, size, lead, width, wrapping, looseness, best);
     set.missing = [...E.missing];
   } finally {
     for (const ch of E.missing) missing.add(ch);
@@ -191,7 +190,7 @@ function setKey(E, html, o, role, size, lead, width, wrapping) {
 }
 
 // Reads, measures and breaks a paragraph: its lines and its capital.
-function breakParagraph(E, html, o, role, size, lead, width, wrapping, looseness = 0) {
+function breakParagraph(E, html, o, role, size, lead, width, wrapping, looseness = 0, best = null) {
   let runs = runsFromHTML(html, o.base || {});
   if (o.upper) runs = runs.map((r) => ({ ...r, text: r.text === '\n' ? r.text : r.text.toUpperCase() }));
   let cap = null;
@@ -220,7 +219,7 @@ function breakParagraph(E, html, o, role, size, lead, width, wrapping, looseness
       if (k > 0 && k < list.length) list[k - 1] = { ...list[k - 1], breakAfter: true };
     }
   }
-  return { lines: breakLines(E, list, { ...lineOptions, looseness }), cap };
+  return { lines: breakLines(E, list, { ...lineOptions, looseness, best }), cap };
 }
 
 /**
