@@ -346,33 +346,33 @@ test('even spreads: a recto facing a full chapter opening gives its first line b
   assert.ok(Math.abs(last(opening) - last(recto)) < E.lead / 2, 'the spread ends level');
 });
 
-test('even spreads: a recto that a widow would leave a line short sets a paragraph on it a line longer, when it can be, and ends full', () => {
+test('even spreads: a recto that a widow would leave a line short sets a paragraph on it a line longer, when that ends it full', () => {
   // Fifty-six words of two letters: four lines at best, five within the
-  // tolerance. Four full lines of five-letter words have no other setting.
+  // tolerance. Full lines of five-letter words have no other setting.
   const loose = Array(56).fill('ab').join(' ');
   const cases = [
-    // the paragraph at the head of the recto, lines on each page
-    ['a paragraph that can take a line more', loose, [39, 39, 39, 22]],
-    ['no paragraph that can', lines(4), [39, 39, 38, 22]],
+    // what follows two full pages, the lines on each page, the lines of
+    // the two-letter paragraph (none: not there), whether the spread ends level
+    ['a paragraph that can take a line more', [loose, lines(36), lines(20)], [39, 39, 39, 22], 5, true],
+    ['no paragraph that can', [lines(4), lines(36), lines(20)], [39, 39, 38, 22], 0, false],
+    // Two lines short (the paragraph of three lines moves on whole): a line
+    // more still leaves the recto short, so the paragraph keeps its best setting.
+    ['a line more is not enough', [loose, lines(33), lines(3), lines(20)], [39, 39, 37, 23], 4, false],
   ];
-  for (const [name, first, expected] of cases) {
+  for (const [name, rest, expected, abLines, level] of cases) {
     const m = model();
-    // Two full pages, then on the recto that paragraph and one that would
-    // leave its last line alone at the head of the next page.
-    const paras = [lines(39), lines(39), first, lines(36), lines(20)];
+    const paras = [lines(39), lines(39), ...rest];
     m.elements = [chapter(0, paras.map((html) => p(html, { role: 'noindent' })))];
     const E = run(m);
     assert.deepEqual(E.pages.map(textLines).filter((n) => n > 0), expected, name);
-    const [, verso, recto, next] = E.pages;
+    const [, verso, recto] = E.pages;
     assert.ok(!verso.long && !recto.long, `${name}: neither page runs long`);
     const words = (t) => E.pages.flatMap((pg) => pg.ops.filter((o) => o.t === t)).length;
-    assert.equal(words('aaaaa'), 7 * (39 + 39 + 36 + 20 + (first === loose ? 0 : 4)), `${name}: no text lost or doubled`);
-    assert.equal(words('ab'), first === loose ? 56 : 0, `${name}: no text lost or doubled`);
+    const full = rest.filter((html) => html !== loose).reduce((n, html) => n + html.split(' ').length, 0);
+    assert.equal(words('aaaaa'), 7 * 78 + full, `${name}: no text lost or doubled`);
+    assert.equal(words('ab'), abLines ? 56 : 0, `${name}: no text lost or doubled`);
+    assert.equal(new Set(recto.ops.filter((o) => o.t === 'ab').map((o) => o.y)).size, abLines, `${name}: the lines of the paragraph`);
     const last = (page) => Math.max(...page.ops.filter((o) => o.op === 'text' && !o.deco).map((o) => o.y));
-    if (first === loose) {
-      assert.equal(last(recto), last(verso), `${name}: the spread ends level`);
-      assert.equal(new Set(recto.ops.filter((o) => o.t === 'ab').map((o) => o.y)).size, 5, `${name}: set in five lines`);
-      assert.ok(textLines(next) >= 22, `${name}: two lines of the paragraph go on`);
-    } else assert.ok(last(recto) < last(verso), `${name}: the recto ends a line short`);
+    assert.equal(last(recto) === last(verso), level, `${name}: the spread ends level, or a line short`);
   }
 });
