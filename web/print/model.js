@@ -1,6 +1,7 @@
 // The print model: one plain record made from the open book, its design
 // and its print settings, which is all the print engine receives. It is
-// made afresh on every call and changes nothing in the book beyond the
+// made afresh on every call (note texts and unchanged blocks are read once
+// and kept, by their markup) and changes nothing in the book beyond the
 // print defaults that reading the settings fills in.
 import { currentBook } from '../book/seams.js';
 import { RUNNING_HEAD_TYPES, TYPES } from '../book/types.js';
