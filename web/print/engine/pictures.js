@@ -48,7 +48,7 @@ export function rasterSize(w0, h0, minWidth = 0) {
 // CACHE_BYTES of pixels, file bytes and sources.
 const CACHE = new Map();
 const CACHE_MAX = 400;
-const CACHE_BYTES = 512 * 1024 * 1024;
+const CACHE_BYTES = 256 * 1024 * 1024;
 let cached = { entries: 0, bytes: 0 };
 let generation = 0;
 
