@@ -38,8 +38,9 @@ export function spreadTrials(E, list, marks) {
       if (last < q - 1 || m.snap.count - 1 < q - 2 || !canRestore(E, m.snap)) continue;
       for (const k of [1, -1]) {
         const cost = set.cost(k);
-        // A paragraph is not set otherwise at the price of more hyphens.
-        if (cost && cost.hyphens <= 0) out.push({ i: m.i, k, ...cost });
+        // A paragraph is not set otherwise at the price of more hyphens,
+        // nor of a line whose spaces stretch past their usual limit.
+        if (cost && cost.hyphens <= 0 && cost.loosest <= 1) out.push({ i: m.i, k, ...cost });
       }
     }
     return out.sort((a, b) => a.demerits - b.demerits).slice(0, MOST_TRIALS);

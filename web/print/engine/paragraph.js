@@ -81,7 +81,7 @@ export function paragraph(E, html, element, options = {}) {
   }
   // The page builder may ask for this paragraph a line longer or shorter:
   // it is told what that would cost (the demerits and hyphenated lines it
-  // adds to the best setting).
+  // adds to the best setting, and the ratio of its loosest line).
   if (o.vary && E.onSet && best.lines.length) {
     E.onSet({
       lines: best.lines.length,
@@ -97,7 +97,7 @@ export function paragraph(E, html, element, options = {}) {
         const a = other.lines?.[other.lines.length - 1]?.demerits;
         const b = best.lines[best.lines.length - 1].demerits;
         if (!Number.isFinite(a) || !Number.isFinite(b)) return null;
-        return { demerits: a - b, hyphens: hyphensOf(other.lines) - hyphensOf(best.lines) };
+        return { demerits: a - b, hyphens: hyphensOf(other.lines) - hyphensOf(best.lines), loosest: loosestOf(other.lines) };
       },
     });
   }
@@ -122,6 +122,8 @@ export function paragraph(E, html, element, options = {}) {
 }
 
 const hyphensOf = (lines) => lines.reduce((n, line) => n + (line.hyphen ? 1 : 0), 0);
+// The adjustment ratio of the loosest line stretched to the measure.
+const loosestOf = (lines) => lines.reduce((r, line) => (line.last ? r : Math.max(r, line.ratio)), -1);
 
 // Set paragraphs by their markup, then by the rest of their key, for the
 // life of the page (two levels, so no long key is built for each look-up).
