@@ -22,7 +22,7 @@ import {
   coverSizing, imageSizing, pictureSize, svgToPNG, toCorePicture, tolinoMaxWidth,
 } from './pictures.js';
 import { SHRUNK_MEMO_BYTES, shrinkMemo } from './shrink-memo.js';
-import { drawInTurn, shrinkInTurn, warmShrinkPool } from './shrink-pool.js';
+import { drawInTurn, drawsInWorkers, shrinkInTurn, warmShrinkPool } from './shrink-pool.js';
 import { EMOJI_CSS, EMOJI_PICTURE_STORES, emojiPack, emojiPictures, findEmoji } from './emoji.js';
 import { coverBody, fullPageStyle, svgPicture, xhtml } from './page.js';
 import { toEpub2CSS, toEpub2Page } from './epub2.js';
@@ -90,6 +90,53 @@ function newUUID() {
 // that size alike share the work.
 const shrunk = shrinkMemo(SHRUNK_MEMO_BYTES, shrinkInTurn);
 const shrinkOnce = (src, width, quality, codec) => shrunk.get(src, width, quality, codec);
+
+// A store's form of a picture of the text ({bytes, type, ext}, or null to
+// keep it as it is), through the memo that stores sizing alike share.
+async function storePicture(src, mime, platform, sizing, codec) {
+  let width = sizing.width;
+  if (platform === 'tolino') {
+    const size = await pictureSize(src, codec);
+    if (size) width = tolinoMaxWidth(size.w, size.h, width);
+  }
+  // A PNG no wider than the store's width comes out the same for any such
+  // width: stores that differ only there share the one result.
+  const own = mime === 'image/png' ? dataURLHeaderSize(src)?.w : 0;
+  if (own && own < width) width = own;
+  let out = mime === 'image/webp' ? null : await shrinkOnce(src, width, sizing.quality, codec);
+  if (mime === 'image/webp' || (out && !CORE_TYPES.has(out.type))) out = await drawInTurn(() => toCorePicture(src, sizing.quality, codec, width));
+  return out;
+}
+
+const DATA_SRC = /\bsrc="(data:image\/[^"]+)"/g;
+
+/**
+ * Starts sizing the pictures of a book's text for a store's EPUB ahead of
+ * its build, so that the build finds them drawn: a Generate run does this
+ * for every store while it lays out the print edition. Only where pictures
+ * are drawn in workers (on the page it would hold up the work under way);
+ * WebP pictures, drawn on the page, are left to the build.
+ */
+export function prepareEbookPictures(book, store = 'generic', opts = {}) {
+  const codec = opts.codec !== undefined ? opts.codec : defaultCodec();
+  if (codec !== canvasCodec || !Array.isArray(book?.elements) || !drawsInWorkers()) return 0;
+  const platform = Object.hasOwn(PLATFORMS, store) ? store : 'generic';
+  const prefs = { ...PREF_DEFAULTS, ...storedPrefs(), ...(opts.prefs || {}) };
+  const sizing = imageSizing(platform, prefs);
+  const sources = new Set();
+  for (const el of book.elements) {
+    for (const m of String(el?.html ?? '').matchAll(DATA_SRC)) sources.add(m[1]);
+    if (typeof el?.image === 'string') sources.add(el.image);
+  }
+  let started = 0;
+  for (const src of sources) {
+    const parts = dataURLParts(src);
+    if (!parts || !parts.base64 || !MOVED.has(parts.mime) || parts.mime === 'image/webp') continue;
+    storePicture(src, parts.mime, platform, sizing, codec).catch(() => {});
+    started++;
+  }
+  return started;
+}
 
 // A picture as a file every reader shows: {bytes, mime, ext}, or null.
 async function pictureFile(src, quality, codec) {
@@ -214,20 +261,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   // 5. Pictures in pages become files, named in order of first use; each
   // is sized for the store (step 14) from the moment it is met, drawn in a
   // worker while the pages are built and the fonts worked out.
-  const shrinkOne = async (p) => {
-    let width = sizing.width;
-    if (platform === 'tolino') {
-      const size = await pictureSize(p.src, codec);
-      if (size) width = tolinoMaxWidth(size.w, size.h, width);
-    }
-    // A PNG no wider than the store's width comes out the same for any such
-    // width: stores that differ only there share the one result.
-    const own = p.mime === 'image/png' ? dataURLHeaderSize(p.src)?.w : 0;
-    if (own && own < width) width = own;
-    let out = p.mime === 'image/webp' ? null : await shrinkOnce(p.src, width, sizing.quality, codec);
-    if (p.mime === 'image/webp' || (out && !CORE_TYPES.has(out.type))) out = await drawInTurn(() => toCorePicture(p.src, sizing.quality, codec, width));
-    return out;
-  };
+  const shrinkOne = (p) => storePicture(p.src, p.mime, platform, sizing, codec);
   const pictures = new Map();
   const pictureNumbered = new Map();
   const coverShared = cover && covers.width === sizing.width && covers.quality === sizing.quality;

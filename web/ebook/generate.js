@@ -13,7 +13,7 @@ import { printJob } from '../print/print-job.js';
 import { trimOf, trimText } from '../print/trims.js';
 import { printPrefs } from '../print/settings.js';
 import { buildDocx } from '../docx/export.js';
-import { buildEpub, GEN_PREF_KEY } from './epub.js';
+import { buildEpub, GEN_PREF_KEY, prepareEbookPictures } from './epub.js';
 import { toJPEG } from './pictures.js';
 import { tolinoCoverJPEG } from './tolino.js';
 
@@ -89,6 +89,8 @@ export function ebookLabel(store, prefs = genPrefs()) {
 /** What jobs are made with; tests and the benchmark give their own. */
 export const JOB_MAKERS = Object.freeze({
   epub: (book, store, prefs) => buildEpub(book, store, { prefs }),
+  // Sizes an EPUB's pictures ahead, in workers, while earlier jobs run.
+  prepareEpub: (book, store, prefs) => prepareEbookPictures(book, store, { prefs }),
   cover: async (book, store) => new Blob([store === 'tolino' ? await tolinoCoverJPEG(book.cover.trim()) : await toJPEG(book.cover.trim())], { type: 'image/jpeg' }),
   print: (book, base, stamp) => printJob(book, base, stamp),
   docx: (book) => buildDocx({ book }),
@@ -119,8 +121,10 @@ export function genJobs(stores, print, docx, base, stamp, book = currentBook(), 
   for (const store of stores || []) {
     if (!Object.hasOwn(PLATFORMS, store)) continue;
     const { tag, label } = PLATFORMS[store];
-    jobs.push(job(ebookLabel(store, prefs), `${base}-${tag}${stamp}${store === 'kobo' ? '.kepub' : ''}.epub`, tag,
-      () => makers.epub(book, store, prefs)));
+    const ebook = job(ebookLabel(store, prefs), `${base}-${tag}${stamp}${store === 'kobo' ? '.kepub' : ''}.epub`, tag,
+      () => makers.epub(book, store, prefs));
+    if (makers.prepareEpub) ebook.prepare = () => makers.prepareEpub(book, store, prefs);
+    jobs.push(ebook);
     if (cover) jobs.push(job(`${label} cover image`, `${base}-${tag}${stamp}.jpg`, tag, () => coverOf(store)));
   }
   if (docx) jobs.push(job('Word document', `${base}${stamp}.docx`, 'Word', () => makers.docx(book)));
@@ -149,6 +153,18 @@ const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 16));
  * `hint` function for its progress. Resolves with the jobs.
  */
 export async function runJobs(jobs, { onChange = () => {}, onHint = () => {}, cancelled = () => false, batch = false, pause = yieldToPage } = {}) {
+  // What later jobs can start on beside the first (the ebooks' pictures,
+  // drawn in workers while the print edition is laid out); not for a batch
+  // of books, whose pictures would not all stay at hand.
+  if (!batch) {
+    for (const j of jobs) {
+      try {
+        if (j.state === 'wait' && typeof j.prepare === 'function') j.prepare();
+      } catch {
+        // Only a head start: the job does the work itself.
+      }
+    }
+  }
   for (const j of jobs) {
     if (cancelled()) {
       j.state = 'cancelled';

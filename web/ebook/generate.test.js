@@ -103,6 +103,29 @@ test('one failing job leaves the others running; the end is told by what was mad
   assert.equal(jobErrorText({}, true), 'Couldn’t build this file: unknown problem. Open the book and generate it on its own to see more.');
 });
 
+test('the ebooks get a head start before the first job runs, one run at a time, not in a batch; a failing head start changes nothing', async () => {
+  for (const batch of [false, true]) {
+    const events = [];
+    const makers = {
+      ...fakeMakers(),
+      print: (book, base, stamp) => ({ ...fakeMakers().print(book, base, stamp), make: async () => { events.push('print'); return blob('pdf'); } }),
+      epub: async (book, store) => { events.push(`epub ${store}`); return blob(store); },
+      prepareEpub: (book, store, prefs) => {
+        events.push(`prepare ${store} ${prefs.kindleImages}`);
+        if (store === 'kobo') throw new Error('no workers');
+      },
+    };
+    const jobs = genJobs(['kindle', 'kobo'], true, false, 'H', '', { title: 'H' }, { makers, prefs: { ...E3, kindleImages: 'small' } });
+    await runJobs(jobs, { batch, pause: async () => {} });
+    const want = batch ? ['print', 'epub kindle', 'epub kobo'] : ['prepare kindle small', 'prepare kobo small', 'print', 'epub kindle', 'epub kobo'];
+    assert.deepEqual(events, want, batch ? 'batch' : 'one book');
+    assert.deepEqual(jobs.map((j) => j.state), ['done', 'done', 'done']);
+  }
+  // Jobs made without a way to prepare run as they always did.
+  const plain = genJobs(['kindle'], false, false, 'P', '', { title: 'P' }, { makers: fakeMakers(), prefs: E3 });
+  assert.equal(plain[0].prepare, undefined);
+});
+
 test('Cancel stops after the job at work', async () => {
   let cancel = false;
   const jobs = genJobs(['kindle', 'kobo', 'apple'], false, false, 'B', '', { title: 'B' }, {

@@ -88,6 +88,12 @@ export function warmShrinkPool() {
   startWorkers();
 }
 
+/** Whether pictures are drawn in workers here (starting them when not yet started). */
+export function drawsInWorkers() {
+  startWorkers();
+  return workers.length > 0;
+}
+
 /**
  * `shrinkImage(src, width, quality, codec)` in turn with the other
  * pictures: with the page's canvas in a worker where workers can draw,
