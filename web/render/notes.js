@@ -91,6 +91,40 @@ function shownMarkerIds(html, edition) {
   return ids;
 }
 
+// The shown markers of long texts, kept for the life of the page by text
+// (and edition, for a text with blocks limited to some editions): the note
+// index is asked for again by every layout and preview, and most chapters
+// have not changed since. The oldest go first past a number of characters.
+const KEPT = new Map();
+const KEPT_CHARS = 16_000_000;
+const KEEP_FROM = 2000;
+let keptChars = 0;
+
+function keptMarkerIds(html, edition) {
+  const s = String(html ?? '');
+  if (s.length < KEEP_FROM) return shownMarkerIds(s, edition);
+  let entry = KEPT.get(s);
+  if (entry) {
+    KEPT.delete(s);
+  } else {
+    entry = { plain: !s.includes('data-include'), ids: new Map() };
+    keptChars += s.length;
+  }
+  KEPT.set(s, entry);
+  for (const old of KEPT.keys()) {
+    if (keptChars <= KEPT_CHARS || old === s) break;
+    KEPT.delete(old);
+    keptChars -= old.length;
+  }
+  const key = entry.plain ? '' : edition;
+  let ids = entry.ids.get(key);
+  if (!ids) {
+    ids = Object.freeze(shownMarkerIds(s, edition));
+    entry.ids.set(key, ids);
+  }
+  return ids;
+}
+
 function noteOf(book, id) {
   const notes = book?.notes;
   return notes && Object.hasOwn(notes, id) && notes[id] && typeof notes[id] === 'object' ? notes[id] : null;
@@ -117,7 +151,7 @@ export function noteIndex(book = currentBook(), edition = 'ebook') {
     if (restart.end !== 'book') count.end = 0;
     if (restart.foot !== 'book') count.foot = 0;
     if (!inEdition(shown, i)) return;
-    for (const id of shownMarkerIds(el.html, edition)) {
+    for (const id of keptMarkerIds(el.html, edition)) {
       const note = noteOf(book, id);
       if (!note || index.has(id)) continue;
       const kind = note.kind === 'end' ? 'end' : 'foot';

@@ -119,3 +119,25 @@ test('an edition numbers only the markers it shows', () => {
   const html = render(b, 0, epubHref, { platform: 'kobo' });
   assert.deepEqual([...html.matchAll(/class="noteref"[^>]*>([^<]*)</g)].map((m) => m[1]), ['1', '2', '3', '4', '5']);
 });
+
+test('long texts are numbered the same when asked again, in every edition, and afresh once they change', () => {
+  const notes = Object.fromEntries(['a', 'b', 'c', 'd', 'e'].map((id) => [id, { kind: 'end', html: '' }]));
+  const long = `<p>${'a long paragraph of words '.repeat(100)}</p>`;
+  const b = {
+    title: 'B', notes, noteFormats: { end: '1' }, noteRestart: { end: 'book' },
+    elements: [
+      { id: 'c1', type: 'chapter', title: 'One', html: `${long}<p>A${ref('a')}</p><p data-include="print">B${ref('b')}</p><blockquote data-include="kindle"><p>D${ref('d')}</p></blockquote><p>C${ref('c')}</p>` },
+      { id: 'c2', type: 'chapter', title: 'Two', html: `${long}<p>E${ref('e')}</p>` },
+    ],
+  };
+  const numbers = (edition) => [...noteIndex(b, edition)].map(([id, e]) => `${id}${e.n}`).join(' ');
+  const cases = [['kobo', 'a1 c2 e3'], ['kindle', 'a1 d2 c3 e4'], ['print', 'a1 b2 c3 e4']];
+  for (let round = 0; round < 2; round++) {
+    for (const [edition, expected] of cases) assert.equal(numbers(edition), expected, `${edition}, asked ${round ? 'again' : 'first'}`);
+  }
+  // A marker added at the start of the first chapter, and the second chapter's marker taken out.
+  b.elements[0].html = `<p>Z${ref('b')}</p>${b.elements[0].html}`;
+  b.elements[1].html = long;
+  const changed = [['kobo', 'b1 a2 c3'], ['kindle', 'b1 a2 d3 c4'], ['print', 'b1 a2 c3']];
+  for (const [edition, expected] of changed) assert.equal(numbers(edition), expected, `${edition}, changed`);
+});
