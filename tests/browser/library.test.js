@@ -228,7 +228,8 @@ test('the tile menu marks a book published, ticked there afterwards, with its ba
   await page.click('.popup-menu button:has-text("Status: Published")');
   await page.waitForSelector('#library [data-book="gen43"] .lib-status');
   assert.equal(await page.textContent('#library [data-book="gen43"] .lib-status'), 'Published');
-  assert.equal(await page.textContent('#toast .toast-text'), '“Book 43 of the Tide” is marked published');
+  // The band shows as the entry changes; the toast follows once the book is written.
+  await page.waitForFunction(() => document.querySelector('#toast .toast-text')?.textContent === '“Book 43 of the Tide” is marked published', null, { timeout: 10000 });
   await page.click('#library .lib-more[data-menu="gen43"]', { force: true });
   const labels = await page.$$eval('.popup-menu button', (els) => els.map((b) => b.textContent));
   assert.ok(labels.includes('✓ Status: Published') && labels.includes('Status: Draft'), labels.join(' | '));
