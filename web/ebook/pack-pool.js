@@ -1,51 +1,15 @@
 // The page's side of the pack worker (pack-worker.js): archives written
 // and fonts subset there, or here where there is no worker or it fails.
-import { zipBytes, zipJoin } from './zip.js';
+import { zipBytes } from './zip.js';
 import { subsetFont } from './subset.js';
+import { jobWorker } from '../job-worker.js';
 
-let worker = null;
+const pack = jobWorker(new URL('./pack-worker.js', import.meta.url));
 let warmed = false;
-const jobs = new Map();
-let nextId = 1;
 let nextPart = 1;
 
-function start() {
-  if (worker !== null) return worker;
-  worker = false;
-  if (typeof globalThis.Worker !== 'function' || !globalThis.document) return worker;
-  try {
-    worker = new globalThis.Worker(new URL('./pack-worker.js', import.meta.url), { type: 'module' });
-  } catch {
-    worker = false;
-    return worker;
-  }
-  worker.onmessage = ({ data }) => {
-    const job = jobs.get(data.id);
-    if (!job) return;
-    jobs.delete(data.id);
-    if ('failed' in data) job.here();
-    else job.resolve(data.out);
-  };
-  worker.onerror = (event) => {
-    event.preventDefault?.();
-    worker.terminate();
-    worker = false;
-    const left = [...jobs.values()];
-    jobs.clear();
-    for (const job of left) job.here();
-  };
-  return worker;
-}
-
 // `message` for the worker; `here` does the same work on this page.
-function run(message, here) {
-  if (!start()) return here();
-  return new Promise((resolve, reject) => {
-    const id = nextId++;
-    jobs.set(id, { resolve, here: () => Promise.resolve().then(here).then(resolve, reject) });
-    worker.postMessage({ id, ...message });
-  });
-}
+const run = (message, here) => pack.run(message, here);
 
 /**
  * A ZIP file of `entries` ({path, data, store}, in order) as a Blob of
@@ -91,7 +55,7 @@ export function zipParts({ date = new Date() } = {}) {
     return new Blob([bytes], { type });
   };
   const discard = () => {
-    if (worker) worker.postMessage({ op: 'drop', keys: handles.map((h) => h.key) });
+    pack.post({ op: 'drop', keys: handles.map((h) => h.key) });
   };
   return { part, finish, discard };
 }
@@ -108,9 +72,9 @@ export function subsetOffThread(bytes, codepoints, features = []) {
  * it first needs it.
  */
 export function warmPackWorker(face) {
-  if (warmed || !start()) return;
+  if (warmed || !pack.ready()) return;
   warmed = true;
   Promise.resolve(face).then((f) => f?.bytes, () => null).then((bytes) => {
-    if (worker) run({ op: 'warm', bytes: bytes || null }, async () => true).catch(() => {});
+    if (pack.running()) run({ op: 'warm', bytes: bytes || null }, async () => true).catch(() => {});
   });
 }
