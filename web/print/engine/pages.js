@@ -208,19 +208,21 @@ function drawAgain(E, ops, line, x, baseline, width) {
     drawn = { width, ops: drawLine(E, [], line, 0, 0, width) };
     line.drawn = drawn;
   }
-  for (const op of drawn.ops) {
-    const c = { ...op };
-    if (op.op === 'line') {
-      c.x1 += x;
-      c.x2 += x;
-      c.y1 += baseline;
-      c.y2 += baseline;
-    } else {
-      c.x += x;
-      c.y += baseline;
-    }
-    ops.push(c);
+  for (const op of drawn.ops) ops.push(moveBy({ ...op }, x, baseline));
+}
+
+// Moves a text, rule or picture operation by (dx, dy), in place.
+function moveBy(o, dx, dy) {
+  if (o.op === 'line') {
+    o.x1 += dx;
+    o.x2 += dx;
+    o.y1 += dy;
+    o.y2 += dy;
+  } else {
+    o.x += dx;
+    o.y += dy;
   }
+  return o;
 }
 
 /**
@@ -256,18 +258,7 @@ export function moveFirstLineBack(E) {
   if (!rest.some(text)) return false;
   const dx = verso.x - page.x;
   const dy = versoLast + E.lead - first;
-  for (const o of moved) {
-    if (o.op === 'line') {
-      o.x1 += dx;
-      o.x2 += dx;
-      o.y1 += dy;
-      o.y2 += dy;
-    } else {
-      o.x += dx;
-      o.y += dy;
-    }
-    verso.ops.push(o);
-  }
+  for (const o of moved) verso.ops.push(moveBy(o, dx, dy));
   page.ops = rest;
   shiftOps(page.ops, 0, -E.lead);
   E.y -= E.lead;
