@@ -4,7 +4,7 @@
 // export menu with every store.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openWritingScreen, saveShot } from './harness.js';
+import { openWritingScreen, saveShot, waitInPage } from './harness.js';
 
 let session;
 let page;
@@ -105,9 +105,9 @@ test('Preview › Next Page and Previous Page turn the preview’s pages', async
   const where = () => page.evaluate(async () => (await import('/ebook/preview.js')).previewState().current);
   const start = await where();
   await fromMenu('Preview', 'Next Page');
-  await page.waitForFunction(async (s) => (await import('/ebook/preview.js')).previewState().current === s + 1, start);
+  await waitInPage(page, async (s) => (await import('/ebook/preview.js')).previewState().current === s + 1, start);
   await fromMenu('Preview', 'Previous Page');
-  await page.waitForFunction(async (s) => (await import('/ebook/preview.js')).previewState().current === s, start);
+  await waitInPage(page, async (s) => (await import('/ebook/preview.js')).previewState().current === s, start);
 });
 
 test('File › Open Recent lists the books last saved, ticks the open one, and Clear Menu keeps only that one', async () => {
@@ -129,7 +129,7 @@ test('File › Open Recent lists the books last saved, ticks the open one, and C
   assert.ok(before.includes('✓The Lighthouse Recipe · Sample Author'), before.join(' | '));
   assert.ok(before.includes('Salt Road · Ann Lee'), before.join(' | '));
   await fromMenu('File', 'Open Recent', 'Clear Menu');
-  await page.waitForFunction(async () => (await import('/library/index.js')).entryOf('brecent1')?.hidden === 1);
+  await waitInPage(page, async () => (await import('/library/index.js')).entryOf('brecent1')?.hidden === 1);
   const after = await recent();
   assert.deepEqual(after.filter((r) => r !== 'Clear Menu'), ['✓The Lighthouse Recipe · Sample Author']);
 });

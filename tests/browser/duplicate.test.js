@@ -2,7 +2,7 @@
 // open book, which becomes the open book beside an unchanged original.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openWritingScreen, saveShot } from './harness.js';
+import { openWritingScreen, saveShot, waitInPage } from './harness.js';
 
 let session;
 before(async () => {
@@ -12,7 +12,7 @@ after(async () => session?.close());
 
 test('Duplicate… makes a paperback copy named from the edition, and the original stays as it was', async () => {
   const { page } = session;
-  await page.waitForFunction(async () => Boolean((await import('/state.js')).state.book));
+  await waitInPage(page, async () => Boolean((await import('/state.js')).state.book));
   const original = await page.evaluate(async () => {
     const { state } = await import('/state.js');
     return { id: state.book.id, title: state.book.title, label: state.book.editionLabel || '' };
@@ -26,7 +26,7 @@ test('Duplicate… makes a paperback copy named from the edition, and the origin
   await saveShot(page, 'duplicate-dialog');
   await page.focus('.dup-name');
   await page.keyboard.press('Enter');
-  await page.waitForFunction((id) => import('/state.js').then(({ state }) => state.book && state.book.id !== id), original.id);
+  await waitInPage(page, (id) => import('/state.js').then(({ state }) => state.book && state.book.id !== id), original.id);
   const copy = await page.evaluate(async () => {
     const { state } = await import('/state.js');
     return { title: state.book.title, label: state.book.editionLabel, name: state.book.fileName, isbn: state.book.isbn };

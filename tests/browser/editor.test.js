@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { openWritingScreen } from './harness.js';
+import { openWritingScreen, waitInPage } from './harness.js';
 
 let session;
 let page;
@@ -446,14 +446,14 @@ test('typed straight quotes become the book’s curly marks in the editor, the r
   }
   // The device preview shows the chapter as typed.
   const want = cases[cases.length - 1][1];
-  await page.waitForFunction(async (want) => {
+  await waitInPage(page, async (want) => {
     const pv = await import('/ebook/preview.js');
     const text = pv.previewRoot()?.querySelector('#pvBook')?.textContent || '';
     return text.replaceAll('\u00ad', '').includes(want);
   }, want, { timeout: 15000 });
   // The print preview lays the same words out.
   await page.evaluate(async () => (await import('/ebook/preview.js')).showDevice('print'));
-  await page.waitForFunction(async () => {
+  await waitInPage(page, async () => {
     const { printState } = await import('/print/preview.js');
     const L = printState.printLayout;
     if (!L) return false;

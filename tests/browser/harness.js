@@ -118,6 +118,21 @@ export async function openWritingScreen({ clipboard = false } = {}) {
   return session;
 }
 
+/**
+ * Waits until `fn`, run in the page with `arg`, gives a truthy value, and
+ * returns it. `fn` may be async: Playwright's own wait would take the
+ * promise it returns for a truthy answer and not wait at all.
+ */
+export async function waitInPage(page, fn, arg, { timeout = 30000, interval = 50 } = {}) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const value = await page.evaluate(fn, arg);
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`waited ${timeout} ms in vain for: ${String(fn).slice(0, 200)}`);
+    await new Promise((resolve) => setTimeout(resolve, interval));
+  }
+}
+
 /** Saves a screenshot of the page to look at, when SHOTS_DIR names a folder for them. */
 export async function saveShot(page, name) {
   const dir = process.env.SHOTS_DIR;

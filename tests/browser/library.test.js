@@ -3,7 +3,7 @@
 // that comes back as a tile with its words, and removing with Undo.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openWritingScreen, saveShot } from './harness.js';
+import { openWritingScreen, saveShot, waitInPage } from './harness.js';
 
 let session;
 let page;
@@ -86,7 +86,7 @@ test('a new book from the library comes back as a tile with its words', async ()
   await page.click('#library .lib-new-menu');
   await page.click('.popup-menu button:has-text("New Book")');
   await page.waitForSelector('#library', { state: 'detached' });
-  await page.waitForFunction(async () => (await import('/state.js')).state.book?.title === 'Untitled');
+  await waitInPage(page, async () => (await import('/state.js')).state.book?.title === 'Untitled');
   assert.equal(await page.textContent('#toast .toast-text'), 'New book. Give it a title in Title Info, or start writing.');
   assert.equal(await page.evaluate(async () => { const { state } = await import('/state.js'); return state.book.elements[state.selected].type; }), 'chapter');
   await page.click('.editor[contenteditable="true"]');
@@ -222,6 +222,28 @@ test('the side panel can be narrowed with the keys on its edge and hidden, and C
   await shot('library-side');
 });
 
+test('a redraw while the author types in the search keeps the caret there, so no key is lost', async () => {
+  await page.fill('#library .lib-search', '');
+  await page.focus('#library .lib-search');
+  await page.keyboard.type('Book 27');
+  await page.$eval('#library .lib-search', (el) => { el.dataset.before = '1'; });
+  // A book comes into the index meanwhile: the whole screen is drawn again.
+  await page.evaluate(async () => {
+    const { storeBookRecord } = await import('/book/store.js');
+    const { noteStoredBook } = await import('/library/index.js');
+    const book = { id: 'arriving', title: 'An Arriving Book', author: 'Ann Lee', language: 'en', savedAt: Date.now(),
+      elements: [{ id: 'ar1', type: 'chapter', title: 'One', html: '<p>Here.</p>' }] };
+    await storeBookRecord(book);
+    noteStoredBook(book);
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  });
+  assert.equal(await page.$eval('#library .lib-search', (el) => el.dataset.before || ''), '', 'the search box was drawn again');
+  await page.keyboard.type('0 of');
+  assert.equal(await page.inputValue('#library .lib-search'), 'Book 270 of');
+  const shown = await page.$$eval('#library .lib-listing [data-book]', (els) => [...new Set(els.map((el) => el.dataset.book))]);
+  assert.deepEqual(shown, ['gen270']);
+});
+
 test('the tile menu marks a book published, ticked there afterwards, with its band on the tile', async () => {
   await page.fill('#library .lib-search', 'Book 43 of');
   await page.click('#library .lib-more[data-menu="gen43"]', { force: true });
@@ -237,7 +259,7 @@ test('the tile menu marks a book published, ticked there afterwards, with its ba
   await page.click('.popup-menu button:has-text("Language…")');
   assert.ok((await page.$$eval('.popup-menu button', (els) => els.map((b) => b.textContent))).includes('✓ German'), 'book 43 is one of the German ones');
   await page.click('.popup-menu button:text-is("French")');
-  await page.waitForFunction(async () => (await import('/book/store.js')).loadStoredBook('gen43').then((b) => b.language === 'fr'));
+  await waitInPage(page, async () => (await import('/book/store.js')).loadStoredBook('gen43').then((b) => b.language === 'fr'));
 });
 
 test('New › New Series… starts choosing books for a series, and Put in a Series… names it', async () => {
@@ -283,7 +305,7 @@ test('New › New from Template starts a book from a copy of a pinned book', asy
   await page.click('.popup-menu button:has-text("Pin as Template")');
   await page.click('#library .lib-new-menu');
   await page.click('.popup-menu button:has-text("New from Template: 📌 Book 44 of the Tide")');
-  await page.waitForFunction(async () => {
+  await waitInPage(page, async () => {
     const { state } = await import('/state.js');
     return state.book && state.book.id !== 'gen44' && state.book.title === 'Book 44 of the Tide';
   });

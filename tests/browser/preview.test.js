@@ -8,7 +8,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { openPage } from './harness.js';
+import { openPage, waitInPage } from './harness.js';
 
 const SHOTS = join(tmpdir(), 'tessary-preview');
 
@@ -527,7 +527,7 @@ test('an edit inside the laid-out chapters changes only its blocks in the page, 
       await (await import('/desk/boot.js')).startDesk();
       await (await import('/desk/saving.js')).showBook(b, { selected: 2 });
     }, b);
-    await p.waitForFunction(async () => {
+    await waitInPage(p, async () => {
       const s = (await import('/ebook/preview.js')).previewState();
       return s.place?.index === 2 && s.window && !document.fonts.status.includes('loading');
     });

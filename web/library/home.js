@@ -470,6 +470,9 @@ export function renderHome() {
   const tree = libraryTree(list);
   const books = sortBooks(listedBooks(list, { sel: home.sel, search: home.search, filters }), sort);
   const inSel = listedBooks(list, { sel: home.sel });
+  // A redraw while the author types in the search (the library completing
+  // its entries, another window's save) keeps the caret there.
+  const typing = searchCaret(root);
   const chooseBar = home.choosing ? `<div class="lib-choose-bar" role="toolbar">
       <span>${home.choosing.length ? `${home.choosing.length} ${home.choosing.length === 1 ? 'book' : 'books'} chosen, numbered in the order you tapped them` : home.choosingHint || 'Tap the books you want (in reading order, if they’re for a series)'}</span>
       <button type="button" data-choose="open"${home.choosing.length ? '' : ' disabled'}>${home.choosing.length > 1 ? `Open ${home.choosing.length} Books` : 'Open'}</button>
@@ -506,6 +509,23 @@ export function renderHome() {
   applySidePanel();
   placeHome();
   fillLater(root, books);
+  if (typing) restoreSearchCaret(root, typing);
+}
+
+// Where the caret is in the search box, when it has the focus.
+function searchCaret(root) {
+  const box = root.querySelector('.lib-search');
+  if (!box || root.ownerDocument.activeElement !== box) return null;
+  return { start: box.selectionStart, end: box.selectionEnd, direction: box.selectionDirection };
+}
+
+function restoreSearchCaret(root, { start, end, direction }) {
+  const box = root.querySelector('.lib-search');
+  if (!box) return;
+  box.focus();
+  try {
+    box.setSelectionRange(start, end, direction || 'none');
+  } catch { /* the caret stays at the end */ }
 }
 
 // Dragging the side panel's edge sets its width (remembered when let go).
