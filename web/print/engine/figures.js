@@ -1,7 +1,7 @@
 // Pictures in the text: sized by their class, framed by the design's photo
 // frame, clipped for portraits, captioned, on a page of their own or with
 // the text running beside them.
-import { atTop, ensure, limit, newPage } from './pages.js';
+import { atTop, endsFull, ensure, limit, moveBy, newPage } from './pages.js';
 import { paragraph } from './paragraph.js';
 
 const WIDTHS = [0.25, 0.45, 0.7, 1];
@@ -121,6 +121,9 @@ export function figure(E, el, b) {
     if (!atTop(E)) E.y += 0.5 * E.lead;
   }
   const x = E.page.x + (E.colW - w) / 2;
+  const page = E.page;
+  const from = page.ops.length;
+  const top = E.y;
   drawPicture(E, b, fig, x, E.y);
   E.y += h + 0.4 * E.lead;
   const inset = (E.colW - w) / 2;
@@ -128,7 +131,44 @@ export function figure(E, el, b) {
   E.y += 0.3 * E.lead;
   // Whatever follows begins on the next page.
   if (ownPage) E.y = E.bottom + 2 * E.lead;
+  else if (E.page === page) (page.figures ||= []).push({ op: page.ops[from], from, to: page.ops.length, top });
   return true;
+}
+
+/** The most lines' room a page's figure may take round it. */
+export const FIGURE_ROOM = 2;
+
+/**
+ * Pages whose text ends short of the foot (the lines that would fill them
+ * were kept with the next page) while the chapter goes on, and that hold a
+ * picture in the text: the room left, whole lines of it and at most
+ * FIGURE_ROOM, is given to the space round the picture, as book
+ * typesetters do, so the page ends on its foot. The text below the picture
+ * moves down by the whole room and stays on the lines of the page; the
+ * picture by half of it (none when it heads the page). Pages with notes,
+ * asked to end early, or running long are left as they are.
+ */
+export function fillFigurePages(E) {
+  for (let i = 0; i + 1 < E.pages.length; i++) {
+    const page = E.pages[i];
+    const next = E.pages[i + 1];
+    if (!page.figures || page.fn.length || page.long || E.cuts?.has(i)) continue;
+    if (next.blank || next.first || next.el !== page.el || endsFull(E, i)) continue;
+    // The last picture still on the page as it was placed there.
+    const fig = page.figures.filter((f) => page.ops[f.from] === f.op).pop();
+    if (!fig || !page.ops.slice(fig.to).some((o) => o.op === 'text')) continue;
+    const rows = Math.floor((E.bottom + 0.22 * E.lead + 0.5 - page.end) / E.lead);
+    if (rows < 1 || rows > FIGURE_ROOM) continue;
+    const room = rows * E.lead;
+    const lift = fig.top <= E.top + 0.5 ? 0 : room / 2;
+    page.ops = page.ops.map((o, k) => {
+      if (k < fig.from) return o;
+      const moved = moveBy({ ...o }, 0, k < fig.to ? lift : room);
+      if (o.clip) moved.clip = { ...o.clip, y: o.clip.y + (k < fig.to ? lift : room) };
+      return moved;
+    });
+    page.end += room;
+  }
 }
 
 // A small picture at one side with the following paragraphs running

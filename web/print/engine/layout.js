@@ -8,6 +8,7 @@ import { blankPage, newPage } from './pages.js';
 import { element } from './openings.js';
 import { decorate } from './decorate.js';
 import { preparePictures } from './pictures.js';
+import { fillFigurePages } from './figures.js';
 import { backgrounds } from './backgrounds.js';
 import { edges } from './edges.js';
 
@@ -21,6 +22,7 @@ export function run(model, { hyphenator = null, labels = null } = {}) {
   for (const el of model.elements || []) element(E, el);
   while (E.carried.length) newPage(E, null);
   if (E.page) E.drawNotes(E.page);
+  fillFigurePages(E);
   if (E.pages.length % 2 === 1) blankPage(E);
   backgrounds(E);
   edges(E);

@@ -329,6 +329,34 @@ test('body text after a picture keeps to the lines of the page, so the page stil
   }
 });
 
+test('a recto that a widow would leave a line short gives the room to the space round its picture, and ends on the foot', () => {
+  const m = model({ images: { pic: { aspect: 1.5 } } });
+  const image = { type: 'image', src: 'pic', size: 2 };
+  const cases = [
+    // what follows two full pages; whether the recto ends on the foot; how far the picture moves down
+    ['a full recto', [lines(4), image, lines(25), lines(20)], true, 0],
+    ['a widow on the recto', [lines(4), image, lines(26), lines(20)], true, m.leading / 2],
+    ['the chapter ends on the recto', [lines(4), image, lines(10)], false, 0],
+  ];
+  let placed = null;
+  for (const [name, rest, onFoot, moved] of cases) {
+    const blocks = [lines(39), lines(39), ...rest].map((b) => (typeof b === 'string' ? p(b, { role: 'noindent' }) : b));
+    m.elements = [chapter(0, blocks)];
+    const E = run(m);
+    const recto = E.pages[2];
+    const pic = recto.ops.find((o) => o.op === 'image' && o.key === 'pic');
+    placed ??= pic.y;
+    assert.ok(Math.abs(pic.y - placed - moved) < 1e-6, `${name}: the picture moves down by ${moved}`);
+    const rows = [...new Set(recto.ops.filter((o) => o.op === 'text' && !o.deco && o.size === 10).map((o) => o.y))]
+      .map((y) => (y - E.top - 0.78 * E.lead) / E.lead);
+    assert.ok(rows.every((k) => Math.abs(k - Math.round(k)) < 1e-6), `${name}: every line on a line of the page`);
+    assert.equal(Math.max(...rows) === 38, onFoot, `${name}: the last line on the foot`);
+    const words = E.pages.flatMap((pg) => pg.ops.filter((o) => o.t === 'aaaaa')).length;
+    const all = blocks.filter((b) => b.type === 'p').reduce((n, b) => n + b.html.split(' ').length, 0);
+    assert.equal(words, all, `${name}: no text lost or doubled`);
+  }
+});
+
 test('even spreads: a recto facing a full chapter opening gives its first line back to it, and the spread ends level', () => {
   const m = model();
   m.elements = [
