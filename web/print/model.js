@@ -28,6 +28,7 @@ import { famOf, fontById } from '../fonts/catalogue.js';
 import { ornamentSVG } from '../design/ornaments.js';
 import { PHOTO_FRAMES, handFont, noteFontOf, noteLookOf, textStyleOf, hexColor } from '../design/catalogues.js';
 import { hfSettings } from './headers.js';
+import { recentMap } from '../recent-map.js';
 import { bleedIn, printPrefs, settingNumber } from './settings.js';
 import { beginOn, bodyFamily, firstStartIndex, headingSink, printGeometry } from './geometry.js';
 
@@ -179,27 +180,13 @@ function noteState(book, ctx) {
 // Note texts as printed, by their stored markup. Reading a note parses it
 // as a document, and most notes are the same from one layout to the next;
 // the most recently read are kept, up to NOTE_CHARS characters in all.
-const NOTE_BODIES = new Map();
-const NOTE_CHARS = 8 * 1024 * 1024;
-let noteChars = 0;
+const NOTE_BODIES = recentMap({ maxSize: 8 * 1024 * 1024, sizeOf: (html, body) => html.length + body.length });
 
 // A note's text: the inline markup of its blocks joined by line breaks.
 function noteBody(note) {
   const html = String(note?.html ?? '');
-  let body = NOTE_BODIES.get(html);
-  if (body !== undefined) {
-    NOTE_BODIES.delete(html);
-  } else {
-    body = readNoteBody(html);
-    noteChars += html.length + body.length;
-    while (noteChars > NOTE_CHARS && NOTE_BODIES.size) {
-      const [oldest, text] = NOTE_BODIES.entries().next().value;
-      NOTE_BODIES.delete(oldest);
-      noteChars -= oldest.length + text.length;
-    }
-  }
-  NOTE_BODIES.set(html, body);
-  return body;
+  const body = NOTE_BODIES.get(html);
+  return body !== undefined ? body : NOTE_BODIES.set(html, readNoteBody(html));
 }
 
 function readNoteBody(html) {

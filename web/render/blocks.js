@@ -1,14 +1,12 @@
 // Element text read into blocks once: the preview renders the whole book
 // again after every edit, and reading a chapter's pictures is the slow part.
 import { toBlocks } from '../book/markup.js';
+import { recentMap } from '../recent-map.js';
 
 // Texts kept, counted by entries and by characters: an edited chapter
 // leaves its earlier versions here until they are pushed out, least
-// recently read first.
-const MAX_ENTRIES = 2000;
-const MAX_CHARS = 48 * 1024 * 1024;
-const memo = new Map();
-let chars = 0;
+// recently read first (a text past the whole size is not kept).
+const memo = recentMap({ maxEntries: 2000, maxSize: 48 * 1024 * 1024, keepNewest: false });
 
 // A picture's data inside an `img`: the browser's parser takes several
 // milliseconds per megabyte of attribute, so long data is lifted out before
@@ -60,19 +58,5 @@ function readBlocks(html) {
  */
 export function blocksOf(html) {
   const key = String(html ?? '');
-  let blocks = memo.get(key);
-  if (blocks) {
-    memo.delete(key);
-    memo.set(key, blocks);
-    return blocks;
-  }
-  blocks = readBlocks(key);
-  memo.set(key, blocks);
-  chars += key.length;
-  while (memo.size > MAX_ENTRIES || chars > MAX_CHARS) {
-    const [oldest] = memo.keys();
-    memo.delete(oldest);
-    chars -= oldest.length;
-  }
-  return blocks;
+  return memo.get(key) || memo.set(key, readBlocks(key));
 }

@@ -11,6 +11,7 @@ import { displayTitle } from './labels.js';
 import { blocksOf } from './blocks.js';
 import { anchorHref, inEdition, indexOf } from './pages.js';
 import { text, xmlSafe } from './safe.js';
+import { recentMap } from '../recent-map.js';
 
 const FORMATS = new Set(['*', '1', 'i', 'a']);
 const RESTARTS = new Set(['book', 'chapter', 'page']);
@@ -95,27 +96,13 @@ function shownMarkerIds(html, edition) {
 // (and edition, for a text with blocks limited to some editions): the note
 // index is asked for again by every layout and preview, and most chapters
 // have not changed since. The oldest go first past a number of characters.
-const KEPT = new Map();
-const KEPT_CHARS = 16_000_000;
+const KEPT = recentMap({ maxSize: 16_000_000 });
 const KEEP_FROM = 2000;
-let keptChars = 0;
 
 function keptMarkerIds(html, edition) {
   const s = String(html ?? '');
   if (s.length < KEEP_FROM) return shownMarkerIds(s, edition);
-  let entry = KEPT.get(s);
-  if (entry) {
-    KEPT.delete(s);
-  } else {
-    entry = { plain: !s.includes('data-include'), ids: new Map() };
-    keptChars += s.length;
-  }
-  KEPT.set(s, entry);
-  for (const old of KEPT.keys()) {
-    if (keptChars <= KEPT_CHARS || old === s) break;
-    KEPT.delete(old);
-    keptChars -= old.length;
-  }
+  const entry = KEPT.get(s) || KEPT.set(s, { plain: !s.includes('data-include'), ids: new Map() });
   const key = entry.plain ? '' : edition;
   let ids = entry.ids.get(key);
   if (!ids) {
