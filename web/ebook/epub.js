@@ -410,18 +410,14 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   for (const page of [...pages, ...(nav ? [{ href: 'nav.xhtml', final: nav }] : [])]) {
     await maybeYield();
     const shown = [...page.final.matchAll(PICTURE_REF)].map((m) => pictureNumbered.get(m[1])?.file).filter(Boolean);
-    if (!shown.length) {
-      const done = fixed(pageEntry(page.href, page.final));
-      part.push({ shown, entry: () => done });
-    } else {
-      part.push({
-        shown,
-        entry: () => {
-          page.final = page.final.replace(PICTURE_REF, (all, n) => (renamed.has(n) ? `"${renamed.get(n)}"` : all));
-          return fixed(pageEntry(page.href, page.final));
-        },
-      });
-    }
+    part.push({
+      shown,
+      // Once its pictures are drawn, a page names them by their files.
+      entry: () => {
+        if (shown.length) page.final = page.final.replace(PICTURE_REF, (all, n) => (renamed.has(n) ? `"${renamed.get(n)}"` : all));
+        return fixed(pageEntry(page.href, page.final));
+      },
+    });
     partChars += page.final.length;
     if (partChars >= PART_CHARS) endPart();
   }

@@ -8,8 +8,6 @@ const pack = jobWorker(new URL('./pack-worker.js', import.meta.url));
 let warmed = false;
 let nextPart = 1;
 
-// `message` for the worker; `here` does the same work on this page.
-const run = (message, here) => pack.run(message, here);
 
 /**
  * A ZIP file of `entries` ({path, data, store}, in order) as a Blob of
@@ -17,7 +15,7 @@ const run = (message, here) => pack.run(message, here);
  */
 export async function zipBlob(entries, { type = 'application/zip', date = new Date() } = {}) {
   const list = entries.map(({ path, data, store }) => ({ path, data, store: Boolean(store) }));
-  const bytes = await run({ op: 'zip', entries: list, date: date.getTime() }, () => zipBytes(list, { date }));
+  const bytes = await pack.run({ op: 'zip', entries: list, date: date.getTime() }, () => zipBytes(list, { date }));
   return new Blob([bytes], { type });
 }
 
@@ -41,7 +39,7 @@ export function zipParts({ date = new Date() } = {}) {
       if (list.some((e) => e.store)) throw new TypeError('a part holds deflated entries only');
       handle.entries = plain(list);
       // Where there is no worker nothing is done yet: `finish` writes it all.
-      run({ op: 'part', key: handle.key, entries: handle.entries, date: date.getTime() }, async () => false).catch(() => {});
+      pack.run({ op: 'part', key: handle.key, entries: handle.entries, date: date.getTime() }, async () => false).catch(() => {});
     });
     handle.sent.catch(() => {});
     handles.push(handle);
@@ -51,7 +49,7 @@ export function zipParts({ date = new Date() } = {}) {
     await Promise.all(items.map((item) => handles.includes(item) && item.sent));
     const flat = items.flatMap((item) => (handles.includes(item) ? item.entries : plain([item])));
     const list = items.map((item) => (handles.includes(item) ? { key: item.key } : plain([item])[0]));
-    const bytes = await run({ op: 'join', items: list, date: date.getTime() }, () => zipBytes(flat, { date }));
+    const bytes = await pack.run({ op: 'join', items: list, date: date.getTime() }, () => zipBytes(flat, { date }));
     return new Blob([bytes], { type });
   };
   const discard = () => {
@@ -62,7 +60,7 @@ export function zipParts({ date = new Date() } = {}) {
 
 /** `subsetFont(bytes, codepoints, features)`, in the worker where there is one. */
 export function subsetOffThread(bytes, codepoints, features = []) {
-  return run({ op: 'subset', bytes, codepoints: [...codepoints], features: [...features] }, () => subsetFont(bytes, codepoints, features));
+  return pack.run({ op: 'subset', bytes, codepoints: [...codepoints], features: [...features] }, () => subsetFont(bytes, codepoints, features));
 }
 
 /**
@@ -75,6 +73,6 @@ export function warmPackWorker(face) {
   if (warmed || !pack.ready()) return;
   warmed = true;
   Promise.resolve(face).then((f) => f?.bytes, () => null).then((bytes) => {
-    if (pack.running()) run({ op: 'warm', bytes: bytes || null }, async () => true).catch(() => {});
+    if (pack.running()) pack.run({ op: 'warm', bytes: bytes || null }, async () => true).catch(() => {});
   });
 }

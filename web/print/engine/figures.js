@@ -1,7 +1,7 @@
 // Pictures in the text: sized by their class, framed by the design's photo
 // frame, clipped for portraits, captioned, on a page of their own or with
 // the text running beside them.
-import { atTop, endsFull, ensure, limit, moveBy, newPage } from './pages.js';
+import { atTop, endsFull, ensure, limit, newPage, shiftOps } from './pages.js';
 import { paragraph } from './paragraph.js';
 
 const WIDTHS = [0.25, 0.45, 0.7, 1];
@@ -161,12 +161,8 @@ export function fillFigurePages(E) {
     if (rows < 1 || rows > FIGURE_ROOM) continue;
     const room = rows * E.lead;
     const lift = fig.top <= E.top + 0.5 ? 0 : room / 2;
-    page.ops = page.ops.map((o, k) => {
-      if (k < fig.from) return o;
-      const moved = moveBy({ ...o }, 0, k < fig.to ? lift : room);
-      if (o.clip) moved.clip = { ...o.clip, y: o.clip.y + (k < fig.to ? lift : room) };
-      return moved;
-    });
+    shiftOps(page.ops, fig.from, lift);
+    shiftOps(page.ops, fig.to, room - lift);
     page.end += room;
   }
 }

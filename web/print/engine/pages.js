@@ -212,7 +212,7 @@ function drawAgain(E, ops, line, x, baseline, width) {
 }
 
 // Moves a text, rule or picture operation by (dx, dy), in place.
-export function moveBy(o, dx, dy) {
+function moveBy(o, dx, dy) {
   if (o.op === 'line') {
     o.x1 += dx;
     o.x2 += dx;
