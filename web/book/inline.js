@@ -12,8 +12,67 @@ let inertDoc = null;
 export function fragmentRoot(html) {
   if (!inertDoc) inertDoc = new DOMParser().parseFromString('<!doctype html><title></title>', 'text/html');
   const root = inertDoc.createElement('div');
-  root.innerHTML = String(html ?? '');
+  const s = String(html ?? '');
+  const swapped = s.length > LONG_VALUE ? withoutLongData(s) : null;
+  if (swapped) {
+    root.innerHTML = swapped.html;
+    if (putBackData(root, swapped.values)) return root;
+  }
+  root.innerHTML = s;
   return root;
+}
+
+// Pictures stored in the text are data addresses of megabytes, which the
+// HTML tokenizer reads a character at a time: a book's worth took a tenth
+// of a second to parse. They are parsed as short stand-ins and put back
+// afterwards. Only values the parser would keep as written (no character
+// references, carriage returns or NULs) are swapped.
+const LONG_VALUE = 1024;
+const STAND_IN = '\uE000data\uE000';
+const NAME_BEFORE = /\s([a-z][a-z-]*)$/;
+
+// The text with each long data value of an attribute written in double
+// quotes replaced by a stand-in, and the values ({name, value}) in order;
+// null when there is none. Found with indexOf: a pattern run over
+// megabytes of picture data costs what the parser did.
+function withoutLongData(s) {
+  if (s.includes(STAND_IN)) return null;
+  const values = [];
+  let html = '';
+  let from = 0;
+  let at = s.indexOf('="data:');
+  while (at >= 0) {
+    const end = s.indexOf('"', at + 2);
+    if (end < 0) break;
+    const value = s.slice(at + 2, end);
+    const name = value.length >= LONG_VALUE && !value.includes('&') && !value.includes('\r') && !value.includes('\0')
+      ? NAME_BEFORE.exec(s.slice(Math.max(from, at - 64), at)) : null;
+    if (name) {
+      html += `${s.slice(from, at + 2)}${STAND_IN}${values.length}`;
+      values.push({ name: name[1], value });
+      from = end;
+    }
+    at = s.indexOf('="data:', end);
+  }
+  return values.length ? { html: html + s.slice(from), values } : null;
+}
+
+// Puts the swapped values back on their elements. False when some stand-in
+// did not end up as an attribute (it was in text, a duplicate attribute or
+// a template): the fragment is then parsed again as it was written.
+function putBackData(root, values) {
+  // The parser may copy an element (misnested formatting): a value can be
+  // put back more than once.
+  const restored = new Set();
+  for (const name of new Set(values.map((v) => v.name))) {
+    for (const el of root.querySelectorAll(`[${name}^="${STAND_IN}"]`)) {
+      const k = Number(el.getAttribute(name).slice(STAND_IN.length));
+      if (!(k >= 0 && k < values.length) || values[k].name !== name) return false;
+      el.setAttribute(name, values[k].value);
+      restored.add(k);
+    }
+  }
+  return restored.size === values.length;
 }
 
 /**

@@ -104,3 +104,41 @@ test('review marks in the three reading modes', () => {
     'acd<span class="cmt" data-cmt="m2">e</span><span class="strike">f</span>');
   assert.equal(inline('<span class="cmt" data-cmt="toString">x</span>', { marks: 'paste', comments: {} }), 'x');
 });
+
+test('long data values parse as written, without the parser reading them', () => {
+  const data = `data:image/png;base64,${'QUJD'.repeat(400)}`;
+  const short = 'data:image/png;base64,QUJD';
+  const cases = [
+    // How the parser is given the text: 'short' without the data, 'again'
+    // without it and then as written, 'whole' as written.
+    ['a picture', `<p>a<img src="${data}" alt="x">b</p>`, 'short'],
+    ['two, and a link', `<img src="${data}"><a href="${data}1">l</a><img src="${data}">`, 'short'],
+    ['copied by the parser', `<b><a href="${data}">x<p>y</a>z</b>`, 'short'],
+    ['a short value', `<img src="${short}">`, 'whole'],
+    ['a value with a character reference', `<img alt="${data}&amp;x">`, 'whole'],
+    ['a single-quoted value', `<img src='${data}'>`, 'whole'],
+    ['the stand-in typed by the author', `<p>\uE000data\uE000</p><img src="${data}">`, 'whole'],
+    ['the same words in text', `<p>x src="${data}" y</p>`, 'again'],
+    ['in a comment', `<!-- <img src="${data}"> --><p>z</p>`, 'again'],
+    ['a second value of one attribute', `<img src="a" src="${data}">`, 'again'],
+    ['inside a template', `<template><img src="${data}"></template>`, 'again'],
+  ];
+  const proto = Object.getPrototypeOf(Object.getPrototypeOf(document.createElement('div')));
+  const owner = [proto, Object.getPrototypeOf(proto)].find((p) => Object.getOwnPropertyDescriptor(p, 'innerHTML'));
+  const setter = Object.getOwnPropertyDescriptor(owner, 'innerHTML');
+  for (const [name, html, how] of cases) {
+    const plain = document.createElement('div');
+    plain.innerHTML = html;
+    const seen = [];
+    Object.defineProperty(owner, 'innerHTML', { ...setter, set(v) { seen.push(String(v).length); setter.set.call(this, v); } });
+    let root;
+    try {
+      root = fragmentRoot(html);
+    } finally {
+      Object.defineProperty(owner, 'innerHTML', setter);
+    }
+    assert.equal(root.innerHTML, plain.innerHTML, name);
+    const given = seen.map((n) => (n === html.length ? 'whole' : n < html.length - 1000 ? 'short' : '?'));
+    assert.deepEqual(given, { short: ['short'], again: ['short', 'whole'], whole: ['whole'] }[how], name);
+  }
+});
