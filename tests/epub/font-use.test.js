@@ -32,3 +32,40 @@ test('features of the few elements among many alike: position, numbers, settings
   assert.deepEqual(uses.serif, uses.lora);
   assert.deepEqual(session.errors, []);
 });
+
+test('pages read by their chains of elements give what pages laid out whole give; first lines and letters count', async () => {
+  const result = await session.page.evaluate(async () => {
+    const { ebookFontUses } = await import('/ebook/font-use.js');
+    const { xhtml } = await import('/ebook/page.js');
+    const css = "body{font-family:'Lora', serif}h1,h2{font-family:'Oswald', sans-serif;font-weight:700}"
+      + "p.first-line::first-line{font-variant:small-caps}.drop::first-letter{font-family:'Drop'}"
+      + ":lang(fr){font-style:italic}[data-kind=\"aside\"]{font-weight:700}li .n{font-variant-numeric:oldstyle-nums}"
+      + "blockquote p{font-family:'Quote'}.b.c{font-feature-settings:'ss01' on}.scene::before{content:'*';font-family:'Orn'}"
+      + "svg text{font-family:'Never'}#special{font-family:'Special'}";
+    const many = (k) => Array.from({ length: 40 }, (_, i) => `<p id="p${k}-${i}">Text <em>${i}</em> and <a href="#n${i}">a link</a>.</p>`).join('');
+    const pages = [
+      xhtml('One', `<section class="element"><h1>One</h1><p class="first-line">Opening line.</p>${many(1)}<p class="lead">Lead.</p><p class="drop">Drop.</p></section>`, 'en'),
+      xhtml('Two', `<section class="element"><h2>Two</h2><p class="lead">Lead.</p>${many(2)}<p>Une <span lang="fr">phrase</span>.</p><div data-kind="aside"><p>Aside.</p></div>`
+        + '<ol><li>One <span class="n">12</span></li><li>Two</li></ol><blockquote><p>Quoted.</p></blockquote></section>', 'en'),
+      xhtml('Three', `<section class="element"><p class="c b">Set.</p><p class="scene"> </p><p id="special">Special.</p>`
+        + '<svg xmlns="http://www.w3.org/2000/svg"><text>never</text></svg><table><tr><td>Cell</td></tr></table></section>', 'en'),
+    ];
+    const show = (map) => Object.fromEntries([...map].map(([family, use]) => [family, { variants: [...use.variants].sort(), features: [...use.features].sort() }]).sort());
+    // A rule that looks at siblings and sets a font has every page laid out whole.
+    const whole = '\n.never-a + .never-b{font-family:inherit}';
+    return {
+      chains: show(await ebookFontUses(css, pages)),
+      whole: show(await ebookFontUses(css + whole, pages)),
+      sibling: show(await ebookFontUses(`${css}\nh2 + p{font-family:'After'}`, pages)),
+    };
+  });
+  assert.deepEqual(result.chains, result.whole);
+  const { chains, sibling } = result;
+  assert.deepEqual(chains.lora, { variants: ['bold', 'italic', 'regular'], features: ['onum', 'smcp', 'ss01'] });
+  assert.deepEqual(chains.oswald, { variants: ['bold'], features: [] });
+  assert.deepEqual([chains.drop, chains.quote, chains.orn, chains.special].map((u) => u?.variants), [['regular'], ['regular'], ['regular'], ['regular']]);
+  assert.equal(chains.never, undefined);
+  // The paragraph after a second-level heading has a face of its own: found with the pages laid out whole.
+  assert.deepEqual(sibling.after, { variants: ['regular'], features: [] });
+  assert.deepEqual(session.errors, []);
+});

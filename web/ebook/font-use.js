@@ -92,12 +92,14 @@ function ownText(el) {
   return false;
 }
 
-// The selectors of a stylesheet's rules, with nested rules (media,
-// supports) read too.
-function selectorsOf(rules, out = []) {
+// The style rules of a stylesheet ({selector, style}), with nested rules
+// (media, supports) read too; rules under a container query are marked,
+// since they depend on the size of what holds them.
+function rulesOf(rules, out = [], sized = false) {
   for (const rule of rules || []) {
-    if (rule.selectorText) out.push(rule.selectorText);
-    if (rule.cssRules) selectorsOf(rule.cssRules, out);
+    const inContainer = sized || rule.constructor?.name === 'CSSContainerRule';
+    if (rule.selectorText) out.push({ selector: rule.selectorText, style: rule.style, sized: inContainer });
+    if (rule.cssRules) rulesOf(rule.cssRules, out, inContainer);
   }
   return out;
 }
@@ -121,6 +123,19 @@ function splitSelectors(list) {
 }
 
 const PSEUDO_CONTENT = /::?(?:before|after)\b/i;
+const PSEUDO_TEXT = /::?first-(?:line|letter)\b/i;
+
+// The hosts of the rules whose selectors name a pseudo-element of `pattern`.
+function pseudoHosts(selectors, pattern, hosts) {
+  for (const list of selectors) {
+    for (const one of splitSelectors(list)) {
+      const at = one.search(pattern);
+      if (at < 0) continue;
+      hosts.push(one.slice(0, at).trim() || '*');
+    }
+  }
+  return hosts.join(',');
+}
 
 /**
  * A selector for the elements that may have a ::before or ::after box: the
@@ -129,28 +144,142 @@ const PSEUDO_CONTENT = /::?(?:before|after)\b/i;
  * none, so their pseudo-elements need not be asked about.
  */
 export function pseudoHostSelector(selectors) {
-  const hosts = ['q'];
-  for (const list of selectors) {
-    for (const one of splitSelectors(list)) {
-      const at = one.search(PSEUDO_CONTENT);
-      if (at < 0) continue;
-      hosts.push(one.slice(0, at).trim() || '*');
-    }
-  }
-  return hosts.join(',');
+  return pseudoHosts(selectors, PSEUDO_CONTENT, ['q']);
 }
 
-function readPage(win, root, uses, hostSelector, seen) {
-  let hosts = null;
-  try {
-    hosts = new Set(root.querySelectorAll(hostSelector));
-  } catch {
-    // A selector the browser cannot read: every element is asked.
+/**
+ * A selector for the elements whose first line or first letter the
+ * stylesheet styles (a small-capital opening line, a drop cap in another
+ * face); empty when there are none.
+ */
+export function firstTextHostSelector(selectors) {
+  return pseudoHosts(selectors, PSEUDO_TEXT, []);
+}
+
+// Selectors that look at an element's place among its siblings or at what
+// it holds, besides the ::first-line and ::first-letter pseudo-elements.
+const POSITIONAL = /[+~&]|:(?!:?first-(?:line|letter)\b)(?:first|last|only|nth|empty|has|not|is|where|matches|-webkit-any)/i;
+const FONT_PROPERTY = /^(?:font|content$|--)/;
+
+/**
+ * Whether an element's fonts follow from its chain of ancestors alone (its
+ * and their names and attributes, with what their text inherits): no rule
+ * that sets a font, a content or a custom property looks at positions
+ * among siblings, at children or at the size of a container. Then elements
+ * with the same chain have the same fonts, and one of each is enough.
+ */
+export function fontsFollowChains(rules) {
+  for (const { selector, style, sized } of rules) {
+    if (!sized && !POSITIONAL.test(selector)) continue;
+    for (let i = 0; i < (style?.length || 0); i++) if (FONT_PROPERTY.test(style[i])) return false;
   }
+  return true;
+}
+
+// The attribute names selectors look at ([name], [ns|name], #id as id).
+function attributesSelected(selectors) {
+  const names = new Set();
+  for (const selector of selectors) {
+    for (const m of selector.matchAll(/\[\s*(?:[\w*-]*\|)?([\w-]+)/g)) names.add(m[1].toLowerCase());
+    if (selector.includes('#')) names.add('id');
+  }
+  return names;
+}
+
+// A page's markup and text runs; comments, character data and processing
+// instructions pass as they are.
+const MARKUP_OR_TEXT = /(<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<(?:[^>"']|"[^"]*"|'[^']*')*>)|[^<]+/g;
+const ENTITY = /&[^;&<]*;/g;
+
+/**
+ * The page with each run of text that shows something other than spaces
+ * cut to one letter: the chains only ask whether an element has text,
+ * and a book's text is most of what the parser would read.
+ */
+export function withShortText(page) {
+  return page.replace(MARKUP_OR_TEXT, (run, markup) => {
+    if (markup || run.length < 4) return run;
+    // Spaces written as references (&#160;) are spaces too.
+    return /\S/.test(run.includes('&') ? run.replace(ENTITY, '') : run) ? 'x' : run;
+  });
+}
+
+// Attributes whose values the cascade reads whether or not a selector
+// names them: the language and direction, inline style, and classes.
+const ALWAYS_READ = new Set(['class', 'lang', 'dir', 'style']);
+
+/**
+ * The chains of a page's elements, each once, built as elements of `doc`
+ * under `root`: an element of the page is one of the chain when its name,
+ * namespace and attributes are those of one already there under the same
+ * parent (attribute values no selector reads left out of the comparison).
+ * A chain element holds a text when any element of its kind had text of
+ * its own. Pictures and their data are left out: they show no text.
+ */
+function chainBuilder(doc, root, selected) {
+  const children = new WeakMap();
+  const withText = new WeakSet();
+  const keyOf = (el) => {
+    const parts = [el.namespaceURI, el.localName];
+    for (const a of el.attributes) {
+      const name = a.localName.toLowerCase();
+      if (name === 'class') parts.push(`class=${[...new Set(a.value.split(/\s+/).filter(Boolean))].sort().join(' ')}`);
+      else parts.push(ALWAYS_READ.has(name) || selected.has(name) ? `${a.name}=${a.value}` : a.name);
+    }
+    return parts.join('\n');
+  };
+  const add = (from, to) => {
+    let kids = children.get(to);
+    if (!kids) children.set(to, (kids = new Map()));
+    let text = false;
+    for (const child of from.childNodes) {
+      if (child.nodeType === 3) {
+        if (!text && child.data.trim()) text = true;
+        continue;
+      }
+      if (child.nodeType !== 1 || NO_TEXT.has(child.localName)) continue;
+      const key = keyOf(child);
+      let made = kids.get(key);
+      if (!made) {
+        made = doc.createElementNS(child.namespaceURI, child.localName);
+        for (const a of child.attributes) {
+          try {
+            made.setAttributeNS(a.namespaceURI, a.name, a.value);
+          } catch {
+            // A namespace declaration the page's own document kept: no selector reads it.
+          }
+        }
+        kids.set(key, made);
+        to.append(made);
+      }
+      add(child, made);
+    }
+    if (text && !withText.has(to)) {
+      withText.add(to);
+      to.prepend(doc.createTextNode('x'));
+    }
+  };
+  return (body) => add(body, root);
+}
+
+function readPage(win, root, uses, hostSelector, firstTextSelector, seen) {
+  const hostsOf = (selector) => {
+    try {
+      return new Set(root.querySelectorAll(selector));
+    } catch {
+      // A selector the browser cannot read: every element is asked.
+      return null;
+    }
+  };
+  const hosts = hostsOf(hostSelector);
+  const firstTextHosts = firstTextSelector ? hostsOf(firstTextSelector) : new Set();
   for (const el of root.getElementsByTagName('*')) {
     const name = el.localName;
     if (NO_TEXT.has(name) || el.closest('svg')) continue;
     if (name === 'li' || ownText(el)) record(uses, win.getComputedStyle(el), seen);
+    if (!firstTextHosts || firstTextHosts.has(el)) {
+      if (el.textContent.trim()) for (const pseudo of ['::first-line', '::first-letter']) record(uses, win.getComputedStyle(el, pseudo), seen);
+    }
     if (hosts && !hosts.has(el)) continue;
     for (const pseudo of ['::before', '::after']) {
       const cs = win.getComputedStyle(el, pseudo);
@@ -195,23 +324,38 @@ async function analyse(css, pages, doc) {
     style.textContent = String(css ?? '');
     inner.head.append(style);
     const win = frame.contentWindow;
-    const hostSelector = pseudoHostSelector(selectorsOf(style.sheet?.cssRules));
+    const rules = rulesOf(style.sheet?.cssRules);
+    const selectors = rules.map((r) => r.selector);
+    const hostSelector = pseudoHostSelector(selectors);
+    const firstTextSelector = firstTextHostSelector(selectors);
     const uses = new Map();
     const seen = new Set();
     const parser = new DOMParser();
+    // Where fonts follow the chain of ancestors, the pages' chains are
+    // gathered first and styled once: a book's thousands of paragraphs
+    // are a few dozen chains. Else each page is laid out as it stands.
+    const chains = fontsFollowChains(rules) ? chainBuilder(inner, inner.body, attributesSelected(selectors)) : null;
     for (const page of pages) {
       await maybeYield();
-      const parsed = parser.parseFromString(page, 'application/xhtml+xml');
+      const parsed = parser.parseFromString(chains ? withShortText(page) : page, 'application/xhtml+xml');
       if (parsed.getElementsByTagName('parsererror').length) continue;
       const body = parsed.getElementsByTagNameNS(XHTML_NS, 'body')[0];
       if (!body) continue;
+      if (chains) {
+        chains(body);
+        continue;
+      }
       for (const img of [...body.getElementsByTagName('img'), ...body.getElementsByTagName('image')]) {
         for (const a of ['src', 'href', 'xlink:href']) img.removeAttribute(a);
       }
       // Moved, not copied: the parsed page is not needed again.
       inner.body.replaceChildren(...body.childNodes);
-      readPage(win, inner.body, uses, hostSelector, seen);
+      readPage(win, inner.body, uses, hostSelector, firstTextSelector, seen);
       // Emptied before the page gives way: the frame is not laid out for nothing.
+      inner.body.replaceChildren();
+    }
+    if (chains) {
+      readPage(win, inner.body, uses, hostSelector, firstTextSelector, seen);
       inner.body.replaceChildren();
     }
     // A probe of inheritance: a layout that does not pass the body's font on is no analysis.
