@@ -108,3 +108,42 @@ for (const fail of [false, true]) {
     assert.deepEqual(session.errors, []);
   });
 }
+
+test('workers that cannot draw give back every picture they hold, and the page draws them', async () => {
+  const result = await session.page.evaluate(async ({ pics }) => {
+    const Real = globalThis.Worker;
+    let posted = 0;
+    // Picture workers that answer, a moment later, that they cannot draw.
+    globalThis.Worker = class {
+      constructor(url, options) {
+        if (!String(url).includes('shrink-worker')) return new Real(url, options);
+        this.gone = false;
+      }
+      postMessage(message) {
+        posted++;
+        setTimeout(() => !this.gone && this.onmessage?.({ data: { id: message.id, unable: true } }), 5);
+      }
+      terminate() {
+        this.gone = true;
+      }
+    };
+    try {
+      const { shrinkInTurn } = await import('/ebook/shrink-pool.js?unable');
+      const { shrinkImage } = await import('/ebook/pictures.js');
+      const { canvasCodec } = await import('/ebook/codec.js');
+      const sources = await new Function(`return (${pics})`)()();
+      const lost = new Promise((resolve, reject) => setTimeout(() => reject(new Error('a picture never came back')), 20_000));
+      const shrunk = await Promise.race([Promise.all(sources.map((src) => shrinkInTurn(src, 300, 0.8, canvasCodec))), lost]);
+      const onPage = await Promise.all(sources.map((src) => shrinkImage(src, 300, 0.8, canvasCodec)));
+      const same = (a, b) => (a === null || b === null ? a === b : a.type === b.type && a.bytes.length === b.bytes.length && a.bytes.every((x, i) => x === b.bytes[i]));
+      return { posted, same: shrunk.map((s, i) => same(s, onPage[i])), types: shrunk.map((s) => s?.type ?? null) };
+    } finally {
+      globalThis.Worker = Real;
+    }
+  }, { pics: pictures.toString() });
+  // Three pictures went to the two workers, one holding two.
+  assert.equal(result.posted, 3);
+  assert.deepEqual(result.same, [true, true, true]);
+  assert.equal(result.types[0], 'image/jpeg');
+  assert.deepEqual(session.errors, []);
+});

@@ -122,9 +122,13 @@ export function prepareEbookPictures(book, store = 'generic', opts = {}) {
   if (codec !== canvasCodec || !Array.isArray(book?.elements) || !drawsInWorkers()) return 0;
   const platform = Object.hasOwn(PLATFORMS, store) ? store : 'generic';
   const prefs = { ...PREF_DEFAULTS, ...storedPrefs(), ...(opts.prefs || {}) };
-  const sizing = imageSizing(platform, prefs);
+  return startPictures(book.elements, platform, imageSizing(platform, prefs), codec);
+}
+
+// Starts sizing the pictures of `elements` for a store; how many were started.
+function startPictures(elements, platform, sizing, codec) {
   const sources = new Set();
-  for (const el of book.elements) {
+  for (const el of elements) {
     for (const m of String(el?.html ?? '').matchAll(DATA_SRC)) sources.add(m[1]);
     if (typeof el?.image === 'string') sources.add(el.image);
   }
@@ -288,6 +292,9 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
     if (el && inEbook(book, i) && !(platform === 'ream' && REAM_LEFT_OUT.includes(el.type))) included.push(i);
   });
   if (!included.length) throw new Error('The book has no pages for ebooks yet.');
+  // Their pictures are drawn in workers from now on, beside the pages,
+  // rather than each once the page showing it is built.
+  if (codec === canvasCodec && drawsInWorkers()) startPictures(included.map((i) => elements[i]), platform, sizing, codec);
   const ctx = renderContext({ book, style, opts: bookOpts, ornament: ornament.path, img, platform, ebook: true, picturePagesApart: true });
   const pageOf = new Map();
   included.forEach((i, k) => {

@@ -5,9 +5,12 @@ import { shrinkImage } from './pictures.js';
 import { canvasCodec } from './codec.js';
 
 // Two workers: a second core keeps one busy, and the other is ready when
-// the main thread waits. On the page, four pictures drawn at once keep the
+// the main thread waits. Each holds its next picture as well as the one it
+// draws, so that it goes on while the main thread is busy and has not yet
+// taken its answer. On the page, four pictures drawn at once keep the
 // browser's decoders busy without holding a book's photographs decoded.
 const WORKERS = 2;
+const IN_HAND = 2;
 const ON_PAGE = 4;
 
 let workers = null;
@@ -26,32 +29,36 @@ function startWorkers() {
     } catch {
       return;
     }
-    const slot = { worker, job: null };
+    const slot = { worker, jobs: [] };
     worker.onmessage = ({ data }) => {
-      const job = slot.job;
-      if (!job || job.id !== data.id) return;
-      slot.job = null;
+      const at = slot.jobs.findIndex((job) => job.id === data.id);
+      if (at < 0) return;
+      const [job] = slot.jobs.splice(at, 1);
       if (data.unable) {
-        dropWorker(slot);
+        // The worker cannot draw: this picture and the one it holds are drawn here.
+        const held = dropWorker(slot);
         runOnPage(job);
+        for (const other of held) runOnPage(other);
       } else job.resolve(data.out);
       pump();
     };
     worker.onerror = (event) => {
       event.preventDefault?.();
-      const job = slot.job;
-      dropWorker(slot);
-      if (job) runOnPage(job);
+      for (const job of dropWorker(slot)) runOnPage(job);
       pump();
     };
     workers.push(slot);
   }
 }
 
-// A worker that cannot draw, or fails, is given up; its picture is drawn here.
+// A worker that cannot draw, or fails, is given up; the pictures it held
+// are given back, to be drawn here.
 function dropWorker(slot) {
   slot.worker.terminate();
   workers = workers.filter((s) => s !== slot);
+  const held = slot.jobs;
+  slot.jobs = [];
+  return held;
 }
 
 function runOnPage(job) {
@@ -65,10 +72,10 @@ function runOnPage(job) {
 function pump() {
   while (queue.length) {
     const job = queue[0];
-    const free = job.message && workers?.length ? workers.find((s) => !s.job) : null;
-    if (free) {
+    const free = job.message && workers?.length ? workers.reduce((a, b) => (b.jobs.length < a.jobs.length ? b : a)) : null;
+    if (free && free.jobs.length < IN_HAND) {
       queue.shift();
-      free.job = job;
+      free.jobs.push(job);
       free.worker.postMessage({ id: job.id, ...job.message });
     } else if (!(job.message && workers?.length) && onPage < ON_PAGE) {
       runOnPage(queue.shift());

@@ -1,6 +1,5 @@
 // Pictures shrunk for a store off the page's main thread, which meanwhile
-// lays out pages and works out fonts. One picture at a time: the page
-// hands out the next when this one is done, so few are held decoded.
+// lays out pages and works out fonts.
 import { shrinkImage } from './pictures.js';
 import { canvasCodec } from './codec.js';
 
@@ -22,8 +21,7 @@ async function probe() {
 
 const able = probe();
 
-globalThis.onmessage = async ({ data }) => {
-  const { id, src, width, quality } = data;
+async function draw({ id, src, width, quality }) {
   if (!(await able)) {
     globalThis.postMessage({ id, unable: true });
     return;
@@ -31,4 +29,11 @@ globalThis.onmessage = async ({ data }) => {
   const out = await shrinkImage(src, width, quality, canvasCodec);
   if (!out) globalThis.postMessage({ id, out: null });
   else globalThis.postMessage({ id, out }, [out.bytes.buffer]);
+}
+
+// The page hands over the next picture before this one is done: they are
+// drawn in turn, so one at a time is held decoded.
+let drawing = Promise.resolve();
+globalThis.onmessage = ({ data }) => {
+  drawing = drawing.then(() => draw(data)).catch(() => globalThis.postMessage({ id: data.id, out: null }));
 };
