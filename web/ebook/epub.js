@@ -417,6 +417,9 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   for (const page of [...pages, ...(nav ? [{ href: 'nav.xhtml', final: nav }] : [])]) {
     await maybeYield();
     const shown = [...page.final.matchAll(PICTURE_REF)].map((m) => pictureNumbered.get(m[1])?.file).filter(Boolean);
+    // A page that waits for its pictures goes alone, so that the pages
+    // round it are deflated without waiting too.
+    if (shown.length) endPart();
     part.push({
       shown,
       // Once its pictures are drawn, a page names them by their files.
@@ -426,7 +429,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
       },
     });
     partChars += page.final.length;
-    if (partChars >= PART_CHARS) endPart();
+    if (shown.length || partChars >= PART_CHARS) endPart();
   }
   endPart();
 
