@@ -122,22 +122,23 @@ export function prepareEbookPictures(book, store = 'generic', opts = {}) {
   if (codec !== canvasCodec || !Array.isArray(book?.elements) || !drawsInWorkers()) return 0;
   const platform = Object.hasOwn(PLATFORMS, store) ? store : 'generic';
   const prefs = { ...PREF_DEFAULTS, ...storedPrefs(), ...(opts.prefs || {}) };
-  return startPictures(book.elements, platform, imageSizing(platform, prefs), codec);
+  return startPictures(book.elements, platform, imageSizing(platform, prefs), codec).size;
 }
 
-// Starts sizing the pictures of `elements` for a store; how many were started.
+// Starts sizing the pictures of `elements` for a store: source → the
+// promise of its store form (as `storePicture`).
 function startPictures(elements, platform, sizing, codec) {
-  const sources = new Set();
+  const started = new Map();
   for (const el of elements) {
-    for (const m of String(el?.html ?? '').matchAll(DATA_SRC)) sources.add(m[1]);
-    if (typeof el?.image === 'string') sources.add(el.image);
-  }
-  let started = 0;
-  for (const src of sources) {
-    const parts = dataURLParts(src);
-    if (!parts || !parts.base64 || !MOVED.has(parts.mime) || parts.mime === 'image/webp') continue;
-    storePicture(src, parts.mime, platform, sizing, codec).catch(() => {});
-    started++;
+    const sources = [...String(el?.html ?? '').matchAll(DATA_SRC)].map((m) => m[1]);
+    if (typeof el?.image === 'string') sources.push(el.image);
+    for (const src of sources) {
+      const parts = started.has(src) ? null : dataURLParts(src);
+      if (!parts || !parts.base64 || !MOVED.has(parts.mime) || parts.mime === 'image/webp') continue;
+      const out = storePicture(src, parts.mime, platform, sizing, codec);
+      out.catch(() => {});
+      started.set(src, out);
+    }
   }
   return started;
 }
@@ -265,7 +266,9 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   // 5. Pictures in pages become files, named in order of first use; each
   // is sized for the store (step 14) from the moment it is met, drawn in a
   // worker while the pages are built and the fonts worked out.
-  const shrinkOne = (p) => storePicture(p.src, p.mime, platform, sizing, codec);
+  // Pictures started ahead (below, once the pages are known) are not started again.
+  let started = new Map();
+  const shrinkOne = (p) => started.get(p.src) || storePicture(p.src, p.mime, platform, sizing, codec);
   const pictures = new Map();
   const pictureNumbered = new Map();
   const coverShared = cover && covers.width === sizing.width && covers.quality === sizing.quality;
@@ -294,7 +297,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   if (!included.length) throw new Error('The book has no pages for ebooks yet.');
   // Their pictures are drawn in workers from now on, beside the pages,
   // rather than each once the page showing it is built.
-  if (codec === canvasCodec && drawsInWorkers()) startPictures(included.map((i) => elements[i]), platform, sizing, codec);
+  if (codec === canvasCodec && drawsInWorkers()) started = startPictures(included.map((i) => elements[i]), platform, sizing, codec);
   const ctx = renderContext({ book, style, opts: bookOpts, ornament: ornament.path, img, platform, ebook: true, picturePagesApart: true });
   const pageOf = new Map();
   included.forEach((i, k) => {

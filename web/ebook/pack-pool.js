@@ -8,7 +8,6 @@ const pack = jobWorker(new URL('./pack-worker.js', import.meta.url));
 let warmed = false;
 let nextPart = 1;
 
-
 /**
  * A ZIP file of `entries` ({path, data, store}, in order) as a Blob of
  * `type`, written by JSZip in the worker where there is one.
