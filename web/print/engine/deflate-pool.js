@@ -2,9 +2,10 @@
 // contents are compressed beside the page while it writes the next pages.
 // Where no worker can start, or it fails, the caller's own deflate runs.
 import { jobWorker } from '../../job-worker.js';
+import { canCompress } from './compress.js';
 
 const deflater = jobWorker(new URL('./deflate-worker.js', import.meta.url), {
-  can: () => typeof globalThis.CompressionStream === 'function',
+  can: canCompress,
 });
 
 /**

@@ -8,6 +8,7 @@ import { FACES, NO_LIGA, glyphIds } from './faces.js';
 import { encodeCanvas } from './canvas-bytes.js';
 import { decodePNG, greyPixels } from './grey.js';
 import { canDeflateBeside, deflateBeside } from './deflate-pool.js';
+import { canCompress, deflateBytes } from './compress.js';
 
 /** The slant of a faux italic in the text matrix. */
 export const FAUX_SLANT = 0.1944;
@@ -65,9 +66,8 @@ const ENCODER = new TextEncoder();
 // (a compression stream), many times faster than the library's on the
 // megabytes a picture has; elsewhere by the writer's deflate.
 async function deflatePicture(data, deflate) {
-  if (nodeZlib || typeof globalThis.CompressionStream !== 'function') return deflate(data, true);
-  const stream = new Blob([data]).stream().pipeThrough(new globalThis.CompressionStream('deflate'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+  if (nodeZlib || !canCompress()) return deflate(data, true);
+  return deflateBytes(data);
 }
 
 const now = () => (globalThis.performance?.now ? globalThis.performance.now() : Date.now());

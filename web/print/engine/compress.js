@@ -1,0 +1,34 @@
+// Bytes deflated by the browser's own zlib (a compression stream), for the
+// PDF writer and its worker. The bytes are written to the stream and its
+// chunks read back directly: going through a Blob and a Response instead
+// costs several times the compression itself on a page's few kilobytes.
+
+/** Whether this page or worker has compression streams. */
+export const canCompress = () => typeof globalThis.CompressionStream === 'function';
+
+/** `bytes` deflated in the zlib format; resolves to the compressed bytes. */
+export async function deflateBytes(bytes) {
+  const stream = new globalThis.CompressionStream('deflate');
+  const writer = stream.writable.getWriter();
+  const written = Promise.all([writer.write(bytes), writer.close()]);
+  // A failed write also fails the reading below, which reports it.
+  written.catch(() => {});
+  const reader = stream.readable.getReader();
+  const parts = [];
+  let length = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    length += value.length;
+  }
+  await written;
+  if (parts.length === 1) return parts[0];
+  const out = new Uint8Array(length);
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
