@@ -511,6 +511,8 @@ export async function pdf(model, layout, { bleed = 0, progress = null, warn = nu
   doc.setProducer('Tessary');
   if (model.lang) doc.setLanguage(model.lang);
   if (pictures.missing.size && warn) warn([...pictures.missing]);
-  return doc.save({ useObjectStreams: false });
+  // The library pauses for a timer every 50 objects by default; a timer
+  // waits 4 ms at least once timers nest, more than writing those objects.
+  return doc.save({ useObjectStreams: false, objectsPerTick: 1000 });
 }
 
