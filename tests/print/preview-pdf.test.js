@@ -400,3 +400,76 @@ test('page contents compressed in a worker beside the page make the same PDF as 
   assert.ok(withWorker.pages > 10 && / Tm /.test(a), 'the contents are there to compare');
   assert.ok(a === b, 'the same uncompressed PDF');
 });
+
+test('pictures decoded from their bytes are drawn as an image element draws them, turned as their camera says', { timeout: 60000 }, async () => {
+  const out = await session.page.evaluate(async () => {
+    const { rasterize, forgetPictures } = await import('/print/engine/pictures.js');
+    const canvas = document.createElement('canvas');
+    canvas.width = 40;
+    canvas.height = 20;
+    const g = canvas.getContext('2d');
+    g.fillStyle = 'rgba(200, 30, 30, 0.6)';
+    g.fillRect(0, 0, 20, 20);
+    g.fillStyle = '#1e3cc8';
+    g.fillRect(20, 0, 20, 20);
+    const bytesOf = async (type) => new Uint8Array(await (await new Promise((resolve) => canvas.toBlob(resolve, type, 0.95))).arrayBuffer());
+    const dataURL = (type, bytes) => {
+      let bin = '';
+      for (const b of bytes) bin += String.fromCharCode(b);
+      return `data:${type};base64,${btoa(bin)}`;
+    };
+    // The JPEG again with an Exif orientation of 6: shown turned a quarter clockwise.
+    const jpeg = await bytesOf('image/jpeg');
+    const exif = [0xff, 0xe1, 0x00, 0x22, 0x45, 0x78, 0x69, 0x66, 0, 0, 0x4d, 0x4d, 0, 0x2a, 0, 0, 0, 8,
+      0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0];
+    const turned = new Uint8Array([...jpeg.subarray(0, 2), ...exif, ...jpeg.subarray(2)]);
+    const sources = {
+      png: dataURL('image/png', await bytesOf('image/png')),
+      jpeg: dataURL('image/jpeg', jpeg),
+      turned: dataURL('image/jpeg', turned),
+    };
+    const draw = async (grey) => {
+      forgetPictures();
+      const result = {};
+      for (const [name, src] of Object.entries(sources)) {
+        const pic = await rasterize(src, { grey });
+        const c = pic.canvas;
+        result[name] = { w: c.width, h: c.height, px: [...c.getContext('2d').getImageData(0, 0, c.width, c.height).data] };
+      }
+      return result;
+    };
+    const results = {};
+    const keep = globalThis.createImageBitmap;
+    for (const grey of [false, true]) {
+      let bitmaps = 0;
+      globalThis.createImageBitmap = (...args) => {
+        bitmaps++;
+        return keep(...args);
+      };
+      try {
+        const fromBytes = await draw(grey);
+        globalThis.createImageBitmap = undefined;
+        results[grey ? 'grey' : 'colour'] = { fromBytes, bitmaps, element: await draw(grey) };
+      } finally {
+        globalThis.createImageBitmap = keep;
+      }
+    }
+    forgetPictures();
+    return results;
+  });
+  for (const [mode, { fromBytes, bitmaps, element }] of Object.entries(out)) {
+    assert.equal(bitmaps, 3, `${mode}: each picture decoded from its bytes`);
+    for (const name of ['png', 'jpeg', 'turned']) {
+      const a = fromBytes[name];
+      const b = element[name];
+      assert.deepEqual([a.w, a.h], [b.w, b.h], `${mode} ${name}: the same size`);
+      const most = a.px.reduce((m, v, i) => Math.max(m, Math.abs(v - b.px[i])), 0);
+      assert.ok(most <= 2, `${mode} ${name}: the same pixels (largest difference ${most})`);
+    }
+    assert.deepEqual([fromBytes.turned.w, fromBytes.turned.h], [20, 40], `${mode}: the turned picture stands upright`);
+    // The top half of the turned picture is the blue one, whose grey or colour differs from the red.
+    const top = fromBytes.turned.px.slice(0, 4);
+    const bottom = fromBytes.turned.px.slice(-4);
+    assert.ok(Math.abs(top[0] - bottom[0]) + Math.abs(top[2] - bottom[2]) > 20, `${mode}: the turned picture's halves differ`);
+  }
+});

@@ -162,7 +162,21 @@ function newCanvas(w, h) {
   return c;
 }
 
+// A picture's pixels to draw: an image bitmap made from the file's bytes,
+// which the browser decodes off the page's thread (several times sooner
+// than an image element reading the data address), else an image element
+// (SVG, other addresses, and browsers that cannot make the bitmap).
+// {source, width, height, close()}.
 async function decode(src) {
+  const data = typeof globalThis.createImageBitmap === 'function' && !/^data:image\/svg/i.test(src) ? dataURLBytes(src) : null;
+  if (data) {
+    try {
+      const bitmap = await globalThis.createImageBitmap(new Blob([data.bytes], { type: data.type }), { imageOrientation: 'from-image' });
+      return { source: bitmap, width: bitmap.width, height: bitmap.height, close: () => bitmap.close() };
+    } catch {
+      // The image element below reads it, or says it cannot.
+    }
+  }
   const img = new globalThis.Image();
   img.decoding = 'async';
   img.src = src;
@@ -171,7 +185,7 @@ async function decode(src) {
   } catch {
     throw new Error('A picture couldn’t be read.');
   }
-  return img;
+  return { source: img, width: img.naturalWidth, height: img.naturalHeight, close: () => {} };
 }
 
 // Turns a canvas grey; returns its grey channel, one byte per pixel, which
@@ -192,12 +206,11 @@ function toGrey(canvas) {
   return grey;
 }
 
-
 // Decodes and redraws a picture at its raster size (`rasterSize`), on
 // white unless it keeps its transparency (SVG always does), grey when asked.
 async function rasterizeOnCanvas(src, grey, minWidth, keep) {
   const img = await decode(src);
-  const { w, h } = rasterSize(img.naturalWidth, img.naturalHeight, minWidth);
+  const { w, h } = rasterSize(img.width, img.height, minWidth);
   const canvas = newCanvas(w, h);
   const g = canvas.getContext('2d');
   const transparent = keep || /^data:image\/svg/i.test(src);
@@ -205,7 +218,8 @@ async function rasterizeOnCanvas(src, grey, minWidth, keep) {
     g.fillStyle = '#ffffff';
     g.fillRect(0, 0, canvas.width, canvas.height);
   }
-  g.drawImage(img, 0, 0, canvas.width, canvas.height);
+  g.drawImage(img.source, 0, 0, canvas.width, canvas.height);
+  img.close();
   const channel = grey ? toGrey(canvas) : null;
   const type = transparent ? 'image/png' : 'image/jpeg';
   // The file's bytes are made only when a PDF asks for them: a grey PDF
@@ -346,6 +360,28 @@ export function needsBleedOf(model) {
     && (b.extent || (b.kind === 'border' ? 'safe' : 'bleed')) === 'bleed');
 }
 
+// How many pictures are started beyond the one awaited.
+const AHEAD = 2;
+
+// The results of `fn` over `items`, asked for in order: when the i-th is
+// asked for, the next AHEAD are started too. A picture decodes off the
+// page's thread, so the next ones decode while this one is drawn; a few
+// at a time, since each holds its pixels.
+function startedAhead(items, fn) {
+  const started = [];
+  return (i) => {
+    while (started.length < Math.min(items.length, i + 1 + AHEAD)) {
+      const job = Promise.resolve(items[started.length]).then(fn);
+      // A failure is reported when its picture is asked for.
+      job.catch(() => {});
+      started.push(job);
+    }
+    const job = started[i];
+    started[i] = null;
+    return job;
+  };
+}
+
 /**
  * Fills the model's picture map before a layout: the book's pictures,
  * spread halves and bleed crops, emoji pictures and the ornament; sets
@@ -358,11 +394,12 @@ export async function preparePictures(model, { rasterizer = rasterize } = {}) {
   model.images = images;
   const problems = [];
   const grey = !model.colorImages;
-  for (const src of pictureSources(model)) {
-    if (images[src]) continue;
-    const pic = await rasterizer(src, { grey });
-    if (pic) images[src] = pic;
-    else problems.push(src);
+  const sources = pictureSources(model).filter((src) => !images[src]);
+  const next = startedAhead(sources, (src) => rasterizer(src, { grey }));
+  for (let i = 0; i < sources.length; i++) {
+    const pic = await next(i);
+    if (pic) images[sources[i]] = pic;
+    else problems.push(sources[i]);
   }
   for (const [key, src] of Object.entries(model.emoji || {})) {
     if (images[`emoji:${key}`]) continue;
