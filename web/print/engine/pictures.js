@@ -4,6 +4,7 @@
 // and emoji pictures join the map. In the page this is done on canvases;
 // where there is no canvas (node), PNG and JPEG pictures are taken as they
 // are and other kinds are reported and left out.
+import { base64ToBytes } from '../../book/base64.js';
 import { engineGeometry } from './pages.js';
 import { imageBox } from './begin.js';
 import { prepareBackgrounds } from './backgrounds.js';
@@ -118,14 +119,8 @@ export function dataURLBytes(src) {
   if (!m) return null;
   const body = String(src).slice(m[0].length);
   let bytes;
-  if (m[2]) {
-    if (typeof Buffer !== 'undefined') bytes = new Uint8Array(Buffer.from(body, 'base64'));
-    else {
-      const bin = atob(body);
-      bytes = new Uint8Array(bin.length);
-      for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-    }
-  } else bytes = new TextEncoder().encode(decodeURIComponent(body));
+  if (m[2]) bytes = typeof Buffer !== 'undefined' ? new Uint8Array(Buffer.from(body, 'base64')) : base64ToBytes(body);
+  else bytes = new TextEncoder().encode(decodeURIComponent(body));
   return { type: m[1].toLowerCase(), bytes };
 }
 
