@@ -6,7 +6,10 @@
 /** Whether this page or worker has compression streams. */
 export const canCompress = () => typeof globalThis.CompressionStream === 'function';
 
-/** `bytes` deflated in the zlib format; resolves to the compressed bytes. */
+/**
+ * `bytes` deflated in the zlib format; resolves to the compressed bytes,
+ * which own their whole buffer (a worker can hand it over).
+ */
 export async function deflateBytes(bytes) {
   const stream = new globalThis.CompressionStream('deflate');
   const writer = stream.writable.getWriter();
@@ -23,7 +26,8 @@ export async function deflateBytes(bytes) {
     length += value.length;
   }
   await written;
-  if (parts.length === 1) return parts[0];
+  const one = parts.length === 1 ? parts[0] : null;
+  if (one && one.byteOffset === 0 && one.byteLength === one.buffer.byteLength) return one;
   const out = new Uint8Array(length);
   let at = 0;
   for (const part of parts) {
