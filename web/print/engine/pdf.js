@@ -36,11 +36,11 @@ const strokeColor = (hex) => {
   return rgb ? `${rgb.map(num).join(' ')} RG` : '0 G';
 };
 
-// Page content is compressed page by page, so the writer can still yield
-// between pages: by node's own zlib where there is one (the engine also
-// runs in node), else by the library's deflate, which in the page is faster
-// than a compression stream per page (in a browser page the contents go to
-// a worker instead, see `pdf`).
+// Page content and pictures are compressed one at a time, so the writer
+// can still yield between pages: by node's own zlib where there is one
+// (the engine also runs in node), in a page by the browser's own (a
+// compression stream), else by the library's deflate. In a browser page
+// the contents go to a worker instead, see `pdf`. Resolves to the bytes.
 let nodeZlib;
 async function deflater(doc) {
   if (nodeZlib === undefined) {
@@ -54,21 +54,15 @@ async function deflater(doc) {
     }
   }
   // Pictures (level 1): photographs gain next to nothing from harder work.
-  if (nodeZlib) return (text, fast) => new Uint8Array(nodeZlib.deflateSync(text, fast ? { level: 1 } : undefined));
+  if (nodeZlib) return async (data, fast) => new Uint8Array(nodeZlib.deflateSync(data, fast ? { level: 1 } : undefined));
   // Text is turned into bytes first: the library's own conversion of a
   // string costs more than the encoder's (the output is the same UTF-8).
-  return (text) => doc.context.flateStream(typeof text === 'string' ? ENCODER.encode(text) : text).contents;
+  const bytesOf = (data) => (typeof data === 'string' ? ENCODER.encode(data) : data);
+  if (canCompress()) return (data) => deflateBytes(bytesOf(data));
+  return async (data) => doc.context.flateStream(bytesOf(data)).contents;
 }
 
 const ENCODER = new TextEncoder();
-
-// A picture's pixels compressed: in the page by the browser's own zlib
-// (a compression stream), many times faster than the library's on the
-// megabytes a picture has; elsewhere by the writer's deflate.
-async function deflatePicture(data, deflate) {
-  if (nodeZlib || !canCompress()) return deflate(data, true);
-  return deflateBytes(data);
-}
 
 const now = () => (globalThis.performance?.now ? globalThis.performance.now() : Date.now());
 const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -237,7 +231,7 @@ class Pictures {
     // (an opaque picture made grey on its canvas brings its channel along).
     const px = this.grey && this.deflate ? this.greyOf(pic) : null;
     if (px) {
-      const stream = this.doc.context.stream(await deflatePicture(px.data, this.deflate), {
+      const stream = this.doc.context.stream(await this.deflate(px.data, true), {
         Type: 'XObject', Subtype: 'Image', Width: px.width, Height: px.height,
         ColorSpace: 'DeviceGray', BitsPerComponent: 8, Filter: 'FlateDecode',
       });
@@ -498,7 +492,7 @@ export async function pdf(model, layout, { bleed = 0, progress = null, warn = nu
       pending.push(deflateBeside(ENCODER.encode(content), () => deflate(content)).then((bytes) => {
         doc.context.assign(ref, doc.context.stream(bytes, { Filter: 'FlateDecode' }));
       }));
-    } else node.addContentStream(doc.context.register(doc.context.stream(deflate(content), { Filter: 'FlateDecode' })));
+    } else node.addContentStream(doc.context.register(doc.context.stream(await deflate(content), { Filter: 'FlateDecode' })));
   }
   await Promise.all(pending);
   if (progress) progress(total, total);
