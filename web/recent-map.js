@@ -38,6 +38,13 @@ export function recentMap({ maxEntries = Infinity, maxSize = Infinity, sizeOf = 
       }
       return value;
     },
+    /** Forgets `key`. */
+    delete(key) {
+      const entry = map.get(key);
+      if (!entry) return;
+      map.delete(key);
+      size -= entry.size;
+    },
     get entries() { return map.size; },
     get size() { return size; },
   };

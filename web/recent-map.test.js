@@ -12,11 +12,14 @@ test('a recent map drops the least recently used past its bounds, and a read cou
     [{ maxSize: 5, keepNewest: false }, [['set', 'aa'], ['set', 'bbbbbbb']], []],
     [{ maxSize: 6, sizeOf: (k, v) => k.length + v.length }, [['set', 'a', 'xx'], ['set', 'b', 'yy'], ['set', 'c', 'zz']], ['b', 'c']],
     [{ maxEntries: 2 }, [['set', 'a'], ['set', 'b'], ['set', 'a', 'again'], ['set', 'c']], ['a', 'c']],
+    [{ maxEntries: 2 }, [['set', 'a'], ['set', 'b'], ['delete', 'a'], ['set', 'c']], ['b', 'c']],
+    [{ maxSize: 4 }, [['set', 'aa'], ['delete', 'aa'], ['delete', 'aa'], ['set', 'bb'], ['set', 'cc']], ['bb', 'cc']],
   ];
   for (const [options, steps, left] of cases) {
     const m = recentMap(options);
     for (const [op, key, value = key] of steps) {
       if (op === 'set') assert.equal(m.set(key, value), value);
+      else if (op === 'delete') m.delete(key);
       else m.get(key);
     }
     const all = ['a', 'b', 'c', 'aa', 'bb', 'cc', 'bbbbbbb'];

@@ -147,3 +147,42 @@ test('workers that cannot draw give back every picture they hold, and the page d
   assert.equal(result.types[0], 'image/jpeg');
   assert.deepEqual(session.errors, []);
 });
+
+test('a part the worker wrote before for the same date and text is taken again, and the archive is still the one the page writes at once', async () => {
+  // A page of its own: the tests above leave theirs without workers.
+  const own = await openPage();
+  const result = await own.page.evaluate(async (spy) => {
+    // eslint-disable-next-line no-new-func
+    new Function(`return (${spy})`)()(false);
+    const { zipParts } = await import('/ebook/pack-pool.js');
+    const { zipBytes } = await import('/ebook/zip.js');
+    const a = `<p>${'Tea for two. '.repeat(200)}</p>`;
+    const b = `<p>${'Tea for Two. '.repeat(200)}</p>`;
+    const d1 = new Date(2026, 0, 2, 3, 4, 6);
+    const d2 = new Date(2026, 0, 2, 3, 4, 8);
+    // [date, the part's entries]: the first is written, the second found
+    // again; the others differ from it in one thing each.
+    const cases = [
+      [d1, [['OEBPS/1.xhtml', a], ['OEBPS/2.xhtml', b]]],
+      [d1, [['OEBPS/1.xhtml', a], ['OEBPS/2.xhtml', b]]],
+      [d1, [['OEBPS/1.xhtml', b], ['OEBPS/2.xhtml', a]]],
+      [d1, [['OEBPS/3.xhtml', a], ['OEBPS/2.xhtml', b]]],
+      [d2, [['OEBPS/1.xhtml', a], ['OEBPS/2.xhtml', b]]],
+      [d1, [['OEBPS/1.xhtml', a + b]]],
+    ];
+    const mimetype = { path: 'mimetype', data: 'application/epub+zip', store: true };
+    const out = [];
+    for (const [date, list] of cases) {
+      const entries = list.map(([path, data]) => ({ path, data }));
+      const archive = zipParts({ date });
+      const text = archive.part(entries);
+      const joined = new Uint8Array(await (await archive.finish([mimetype, text])).arrayBuffer());
+      const once = await zipBytes([mimetype, ...entries], { date });
+      out.push(joined.length === once.length && joined.every((x, i) => x === once[i]));
+    }
+    return { out, started: globalThis.startedWorkers };
+  }, spyOnWorkers.toString()).finally(() => own.close());
+  assert.deepEqual(result.out, [true, true, true, true, true, true]);
+  assert.deepEqual(result.started, ['pack-worker.js'], 'the parts were written in the worker');
+  assert.deepEqual(own.errors, []);
+});

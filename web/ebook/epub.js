@@ -230,7 +230,9 @@ const PART_CHARS = 160_000;
  * `opts`: `prefs` (generation preferences: `kindleImages`, `genericFormat`;
  * by default the stored ones), `codec` (image codec; the canvas in the
  * page), `style` (the design; the book's by default), `emojiPack`,
- * `fontUses` (false: not analysed), `readFace`, `now` (a date), `save`.
+ * `fontUses` (false: not analysed), `readFace`, `now` (a date), `save`,
+ * `archiveDate` (the files' date inside the archive; now by default: the
+ * builds of one run share it, and with it the text they deflated).
  */
 export async function buildEpub(book, store = 'generic', opts = {}) {
   if (!book || typeof book !== 'object' || !Array.isArray(book.elements)) throw new TypeError('buildEpub needs the book to package');
@@ -387,7 +389,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   // The archive is begun now: the pages' text is deflated in the pack
   // worker while the fonts and pictures are made. A page that shows a
   // picture waits for it, since a picture that became a JPEG is renamed.
-  const archive = zipParts();
+  const archive = zipParts(opts.archiveDate instanceof Date ? { date: opts.archiveDate } : {});
   const renamed = new Map();
   const fileOf = (p, out) => {
     const ext = out ? out.ext : PICTURE_EXT[p.mime];

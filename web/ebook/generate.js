@@ -88,7 +88,7 @@ export function ebookLabel(store, prefs = genPrefs()) {
 
 /** What jobs are made with; tests and the benchmark give their own. */
 export const JOB_MAKERS = Object.freeze({
-  epub: (book, store, prefs) => buildEpub(book, store, { prefs }),
+  epub: (book, store, prefs, run = {}) => buildEpub(book, store, { prefs, archiveDate: run.date }),
   // Sizes an EPUB's pictures ahead, in workers, while earlier jobs run.
   prepareEpub: (book, store, prefs) => prepareEbookPictures(book, store, { prefs }),
   cover: async (book, store) => new Blob([store === 'tolino' ? await tolinoCoverJPEG(book.cover.trim()) : await toJPEG(book.cover.trim())], { type: 'image/jpeg' }),
@@ -110,6 +110,8 @@ export function genJobs(stores, print, docx, base, stamp, book = currentBook(), 
     const p = makers.print(book, base, stamp);
     jobs.push({ ...job(p.label, p.file, p.folder, (hint) => p.make(hint)), source: p });
   }
+  // The ebooks of a run share the date of the files in their archives.
+  const run = { date: new Date() };
   const cover = isImageDataURL(String(book?.cover ?? '').trim());
   // Every store but tolino takes the same cover picture: drawn once per run.
   const covers = new Map();
@@ -122,7 +124,7 @@ export function genJobs(stores, print, docx, base, stamp, book = currentBook(), 
     if (!Object.hasOwn(PLATFORMS, store)) continue;
     const { tag, label } = PLATFORMS[store];
     const ebook = job(ebookLabel(store, prefs), `${base}-${tag}${stamp}${store === 'kobo' ? '.kepub' : ''}.epub`, tag,
-      () => makers.epub(book, store, prefs));
+      () => makers.epub(book, store, prefs, run));
     if (makers.prepareEpub) ebook.prepare = () => makers.prepareEpub(book, store, prefs);
     jobs.push(ebook);
     if (cover) jobs.push(job(`${label} cover image`, `${base}-${tag}${stamp}.jpg`, tag, () => coverOf(store)));

@@ -126,6 +126,19 @@ test('the ebooks get a head start before the first job runs, one run at a time, 
   assert.equal(plain[0].prepare, undefined);
 });
 
+test('the ebooks of one run share the date inside their archives; another run has its own', async () => {
+  const dates = [];
+  const makers = { ...fakeMakers(), epub: async (book, store, prefs, run) => { dates.push(run.date); return blob(store); } };
+  for (let k = 0; k < 2; k++) {
+    const jobs = genJobs(['kindle', 'apple', 'nook'], false, false, 'D', '', { title: 'D' }, { makers, prefs: E3 });
+    await runJobs(jobs, { pause: async () => new Promise((resolve) => setTimeout(resolve, 5)) });
+  }
+  assert.ok(dates.every((d) => d instanceof Date));
+  assert.equal(new Set(dates.slice(0, 3)).size, 1, 'one date for the first run');
+  assert.equal(new Set(dates.slice(3)).size, 1, 'one date for the second run');
+  assert.notEqual(dates[0], dates[3]);
+});
+
 test('Cancel stops after the job at work', async () => {
   let cancel = false;
   const jobs = genJobs(['kindle', 'kobo', 'apple'], false, false, 'B', '', { title: 'B' }, {

@@ -4,12 +4,39 @@
 // page sends one, so that its first real use finds it ready.
 import { zipBytes, zipJoin } from './zip.js';
 import { hbSubset, subsetFont } from './subset.js';
+import { recentMap } from '../recent-map.js';
 
 // Enough characters to run every step of a subset.
 const WARM_CODEPOINTS = Array.from({ length: 95 }, (_, i) => 32 + i);
 
 // Parts of archives (promises of their bytes) by key, until they are joined.
 const parts = new Map();
+
+// Parts written already, by their date and text: the stores of one
+// Generate run share most of their pages and one date, so each page is
+// deflated once for all of them. Bounded by the text held.
+const written = recentMap({ maxSize: 8 * 1024 * 1024 });
+
+// The memo's key of a part's entries, or null for a part with bytes in it.
+function textKey(date, entries) {
+  if (!entries.every((e) => typeof e.data === 'string')) return null;
+  let key = String(date);
+  for (const e of entries) key += `\u0000${e.path}\u0000${e.data.length}\u0000${e.data}`;
+  return key;
+}
+
+function writtenPart(entries, date) {
+  const key = textKey(date, entries);
+  let made = key === null ? undefined : written.get(key);
+  if (!made) {
+    made = zipBytes(entries, { date: new Date(date) });
+    if (key !== null) {
+      written.set(key, made);
+      made.catch(() => written.delete(key));
+    }
+  }
+  return made;
+}
 
 // The items of an archive with its parts taken out of the map; a part not
 // here (it failed) fails the archive, which the page then writes itself.
@@ -27,7 +54,7 @@ async function answer(data) {
       return [bytes, [bytes.buffer]];
     }
     case 'part': {
-      const made = zipBytes(data.entries, { date: new Date(data.date) });
+      const made = writtenPart(data.entries, data.date);
       parts.set(data.key, made);
       made.catch(() => parts.delete(data.key));
       await made;
