@@ -120,6 +120,8 @@ export function lastLetterSize(word) {
 function itemsOf(E, words, sw, shrinkW, hyphenate) {
   const items = [];
   const shapes = new Map();
+  // Items are only read once made: the paragraph's spaces share one.
+  const space = { type: 'glue', w: sw, st: sw * STRETCH, sh: shrinkW };
   const fillEnd = () => {
     items.push({ type: 'glue', w: 0, st: FILL, sh: 0 });
     items.push({ type: 'pen', w: 0, p: -INF, flag: false, forced: true });
@@ -131,7 +133,7 @@ function itemsOf(E, words, sw, shrinkW, hyphenate) {
     }
     const prev = items[items.length - 1];
     if (prev && prev.type === 'box') {
-      if (w.spaceBefore) items.push({ type: 'glue', w: sw, st: sw * STRETCH, sh: shrinkW });
+      if (w.spaceBefore) items.push(space);
       else {
         // A break after a dash or slash; after a hyphen it counts as one.
         const dashed = /-$/.test(lastText(words[j - 1]));
@@ -217,6 +219,9 @@ function search(items, avail, tolerance, hyphens, count = 0) {
     return i;
   };
   let active = [{ at: -1, start: after(-1), line: 0, fit: 1, run: 0, total: 0, prev: null, flag: false }];
+  // The best new node at this break for each fitness class, run of
+  // hyphens and line (or kind of line), by a number made of the three.
+  const next = new Map();
   for (let i = 0; i < n; i++) {
     const it = items[i];
     let legal = false;
@@ -227,9 +232,12 @@ function search(items, avail, tolerance, hyphens, count = 0) {
     const extra = it.type === 'pen' ? it.w : 0;
     const forced = Boolean(it.forced);
     const flag = Boolean(it.flag);
-    const next = new Map();
-    const keep = [];
-    for (const a of active) {
+    next.clear();
+    let start = -1;
+    // The nodes that stay active are kept in place, in order.
+    let kept = 0;
+    for (let k = 0; k < active.length; k++) {
+      const a = active[k];
       const width = avail(a.line);
       const natural = sumW[i] - sumW[a.start] + extra;
       const st = sumSt[i] - sumSt[a.start] + (forced && !it.justify ? FILL : 0);
@@ -238,7 +246,7 @@ function search(items, avail, tolerance, hyphens, count = 0) {
       if (natural < width - EPS) r = st > 0 ? (width - natural) / st : Infinity;
       else if (natural > width + EPS) r = sh > 0 ? (width - natural) / sh : -Infinity;
       // From a node whose line is already too long no later break can be reached.
-      if (r >= -1 - EPS && !forced) keep.push(a);
+      if (r >= -1 - EPS && !forced) active[kept++] = a;
       if (r < -1 - EPS) continue;
       const b = badnessOf(Math.max(r, -1));
       if (b > tolerance && !it.justify) continue;
@@ -255,11 +263,14 @@ function search(items, avail, tolerance, hyphens, count = 0) {
       const total = a.total + d;
       const line = a.line + 1;
       if (count && line > count) continue;
-      const key = `${fit}:${run}:${count ? line : Math.min(line, avail.steady)}`;
+      const key = ((count ? line : Math.min(line, avail.steady)) * 4 + fit) * 3 + run;
       const best = next.get(key);
-      if (!best || total < best.total) next.set(key, { at: i, start: after(i), line, fit, run, total, prev: a, flag, r });
+      if (!best || total < best.total) {
+        if (start < 0) start = after(i);
+        next.set(key, { at: i, start, line, fit, run, total, prev: a, flag, r });
+      }
     }
-    active = keep;
+    active.length = kept;
     if (forced) {
       // After a forced end only the best way to reach it goes on (the best
       // for each line count when counting), as a fresh start.
