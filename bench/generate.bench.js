@@ -98,8 +98,10 @@ export async function benchGenerate() {
       await startDesk();
       const { showBook } = await import('/desk/saving.js');
       await showBook(record, { selected: 3 });
-      // What opening a book starts (the preview, the page count) finishes
-      // before the run is timed, as it has when an author reaches Generate.
+      // What opening a book starts (the preview; a page count when one is
+      // asked for) finishes before the run is timed, as it has when an
+      // author reaches Generate. Opening a book lays out no print edition,
+      // so the cold run's print job lays out text the page has not seen.
       const { pageCountPending } = await import('/print/page-count.js');
       await new Promise((resolve) => setTimeout(resolve, 1000));
       while (pageCountPending()) await new Promise((resolve) => setTimeout(resolve, 200));
@@ -128,7 +130,7 @@ export async function benchGenerate() {
   const slow = Object.entries(cold.took).sort((a, b) => b[1] - a[1]).slice(0, 4).map(([f, ms]) => `${f} ${(ms / 1000).toFixed(1)} s`);
   const total = Object.values(cold.files).reduce((s, f) => s + f.size, 0);
   lines.push(`files: ${Object.keys(cold.files).length}, ${(total / 1048576).toFixed(1)} MB${keep ? ` in ${outDir}` : ''}`);
-  lines.push(`ours, all stores + PDF + DOCX (cold: the first run in a fresh page once the book is shown and its page count done): cold ${(cold.ms / 1000).toFixed(1)} s, warm median ${(warm / 1000).toFixed(1)} s`);
+  lines.push(`ours, all stores + PDF + DOCX (cold: the first run in a fresh page once the book is shown, its print edition not yet laid out): cold ${(cold.ms / 1000).toFixed(1)} s, warm median ${(warm / 1000).toFixed(1)} s`);
   lines.push(`slowest jobs cold: ${slow.join(', ')}`);
   const jobsWarm = Object.keys(cold.took).map((f) => `${f.replace('The-Long-Benchmark', '')} ${(cold.took[f] / 1000).toFixed(1)}/${(median(warmRuns.map((r) => r.took[f])) / 1000).toFixed(1)}`);
   lines.push(`each job, cold/warm s: ${jobsWarm.join(', ')}`);
