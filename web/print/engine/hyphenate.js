@@ -3,7 +3,7 @@
 // author's soft hyphens and "nohyph" marks win over the patterns.
 import { loadJSON } from './assets.js';
 import { kernPair, measure } from './faces.js';
-import { KERN_PUNCT } from './segments.js';
+import { KERN_PUNCT, segment } from './segments.js';
 
 /** Book language code → pattern file. Other codes (en-GB too) are not hyphenated in print. */
 export const LANG_FILE = Object.freeze({
@@ -96,7 +96,7 @@ const codePoints = (t) => {
 };
 
 function part(seg, t, shy) {
-  const out = { ...seg, t, shy: shy?.length ? shy : undefined };
+  const out = segment({ ...seg, t, shy: shy?.length ? shy : undefined });
   out.w = measure(seg.f, t, seg.size) + seg.track * codePoints(t);
   return out;
 }

@@ -5,7 +5,7 @@
 // fit when it may be, and repairing a short last line. Each line is then
 // set into drawing operations with the spacing of its alignment.
 import { measure } from './faces.js';
-import { monoSpace, segWidth, spaceW } from './segments.js';
+import { monoSpace, segment, segWidth, spaceW } from './segments.js';
 import { tryHyphenate } from './hyphenate.js';
 import { breakOptimum, glyphsWidth, lastLetterSize } from './optimum.js';
 
@@ -50,9 +50,9 @@ function cutWord(E, word, a, code) {
   let k = chars.length;
   while (k > 1 && widthOf(k) > a + EPS) k--;
   if (k === chars.length) return null;
-  const first = { ...seg, t: chars.slice(0, k).join('') + dash, shy: undefined };
+  const first = segment({ ...seg, t: chars.slice(0, k).join('') + dash, shy: undefined });
   first.w = segWidth(first);
-  const rest = { ...seg, t: chars.slice(k).join(''), shy: undefined };
+  const rest = segment({ ...seg, t: chars.slice(k).join(''), shy: undefined });
   rest.w = segWidth(rest);
   return [
     wordOf(first, { spaceBefore: word.spaceBefore }),
@@ -214,7 +214,7 @@ function repairLastLine(E, lines, width, sw) {
     const first = prev.words[prev.words.length - 1];
     const second = last.words[0];
     if (first.segs.length === 1 && second.segs.length === 1) {
-      const seg = { ...second.segs[0], t: first.segs[0].t.replace(/-$/, '') + second.segs[0].t, shy: undefined };
+      const seg = segment({ ...second.segs[0], t: first.segs[0].t.replace(/-$/, '') + second.segs[0].t, shy: undefined });
       seg.w = segWidth(seg);
       if (seg.w <= last.avail + EPS) {
         prev.words.pop();

@@ -207,6 +207,20 @@ function faceRuns(E, piece, primary, fallback) {
 }
 
 /**
+ * A segment: its text `t`, face `f`, `size`, letter spacing `track`, width
+ * `w`, `rise`, underline `u`, strike `s`, note call `fn`, no-hyphenation
+ * `nh`, soft hyphens `shy`, emoji key `emoji` and room `gap`. Every
+ * segment has these fields in this order, whatever it holds: the engine
+ * reads a book's worth of them, and one shape keeps that fast.
+ */
+export function segment(o) {
+  return {
+    t: o.t, f: o.f, size: o.size, track: o.track, w: o.w, rise: o.rise, u: o.u, s: o.s, fn: o.fn, nh: o.nh,
+    shy: o.shy, emoji: o.emoji, gap: o.gap,
+  };
+}
+
+/**
  * Appends the measured segments of a piece of text to a word: `st` is the
  * run style, `role` and `size` those of the paragraph.
  */
@@ -229,20 +243,20 @@ export function addSegments(E, word, text, st, role, size) {
     for (const p of parts) {
       if (!p.t) continue;
       if (p.emoji) {
-        word.segs.push({ t: p.t, f: primary, size: p.size, track: 0, w: 1.12 * p.size, emoji: p.emoji, ...common, nh: true });
+        word.segs.push(segment({ t: p.t, f: primary, size: p.size, track: 0, w: 1.12 * p.size, emoji: p.emoji, ...common, nh: true }));
         continue;
       }
       const track = (st.track || 0) * p.size;
       const runs = faceRuns(E, p, primary, fallback);
       for (const r of runs) {
         if (r.gap !== undefined) {
-          word.segs.push({ t: '', f: r.f, size: p.size, track: 0, w: r.gap * p.size, gap: true, ...common });
+          word.segs.push(segment({ t: '', f: r.f, size: p.size, track: 0, w: r.gap * p.size, gap: true, ...common }));
           continue;
         }
         const seg = { t: r.t, f: r.f, size: p.size, track, w: 0, ...common };
         if (runs.length === 1 && p.shy) seg.shy = p.shy;
         seg.w = segWidth(seg);
-        word.segs.push(seg);
+        word.segs.push(segment(seg));
       }
     }
   }

@@ -1,7 +1,7 @@
 // The word builder: styled runs become words of measured segments, with
 // the spaces between them and the places where a word may break after a
 // dash or slash.
-import { addSegments, kernWord } from './segments.js';
+import { addSegments, kernWord, segment } from './segments.js';
 import { FACES } from './faces.js';
 
 // After a hyphen, en dash, em dash or slash that is followed by more.
@@ -48,7 +48,7 @@ function measuredPiece(E, word, piece, run, table, role, size) {
     const made = { segs: [] };
     try {
       addSegments(E, made, piece, run, role, size);
-      hit = { segs: made.segs.map((seg) => ({ ...seg })), missing: E.missing.size ? [...E.missing] : null };
+      hit = { segs: made.segs.map(segment), missing: E.missing.size ? [...E.missing] : null };
     } finally {
       for (const ch of E.missing) missing.add(ch);
       E.missing = missing;
@@ -62,7 +62,7 @@ function measuredPiece(E, word, piece, run, table, role, size) {
   } else if (hit.missing) {
     for (const ch of hit.missing) E.missing.add(ch);
   }
-  for (const seg of hit.segs) word.segs.push({ ...seg });
+  for (const seg of hit.segs) word.segs.push(segment(seg));
 }
 
 function finish(out, word) {
