@@ -117,14 +117,24 @@ export function lastLetterSize(word) {
   return seg && !seg.emoji && !seg.gap && seg.t ? seg.size : 0;
 }
 
+// Items of every kind have the same fields, in the same order: a search
+// reads hundreds of thousands of them.
+const box = (w, st, sh, word, from, to) => ({ type: 'box', w, st, sh, p: 0, flag: false, forced: false, justify: false, hy: false, word, from, to, at: 0 });
+const glue = (w, st, sh) => ({ type: 'glue', w, st, sh, p: 0, flag: false, forced: false, justify: false, hy: false, word: -1, from: 0, to: null, at: 0 });
+const pen = (w, p, flag, { forced = false, justify = false, hy = false, word = -1, at = 0 } = {}) => ({
+  type: 'pen', w, st: 0, sh: 0, p, flag, forced, justify, hy, word, from: 0, to: null, at,
+});
+const FORCED = { forced: true };
+const FORCED_JUSTIFIED = { forced: true, justify: true };
+
 function itemsOf(E, words, sw, shrinkW, hyphenate) {
   const items = [];
   const shapes = new Map();
   // Items are only read once made: the paragraph's spaces share one.
-  const space = { type: 'glue', w: sw, st: sw * STRETCH, sh: shrinkW };
+  const space = glue(sw, sw * STRETCH, shrinkW);
   const fillEnd = () => {
-    items.push({ type: 'glue', w: 0, st: FILL, sh: 0 });
-    items.push({ type: 'pen', w: 0, p: -INF, flag: false, forced: true });
+    items.push(glue(0, FILL, 0));
+    items.push(pen(0, -INF, false, FORCED));
   };
   words.forEach((w, j) => {
     if (w.newline) {
@@ -137,7 +147,7 @@ function itemsOf(E, words, sw, shrinkW, hyphenate) {
       else {
         // A break after a dash or slash; after a hyphen it counts as one.
         const dashed = /-$/.test(lastText(words[j - 1]));
-        items.push({ type: 'pen', w: 0, p: dashed ? HYPHEN_PENALTY : 0, flag: dashed });
+        items.push(pen(0, dashed ? HYPHEN_PENALTY : 0, dashed));
       }
     }
     const shape = hyphenate && !w.breakAfter ? hyphenPointsOf(E, w) : null;
@@ -145,9 +155,9 @@ function itemsOf(E, words, sw, shrinkW, hyphenate) {
     if (!shape) {
       const l = lettersOf(w.segs) - tail;
       const g = glyphsWidth(w.segs) * EXPAND;
-      items.push({ type: 'box', w: w.width, st: l * LETTER_STRETCH + g, sh: l * LETTER_SHRINK + g, word: j, from: 0, to: null });
+      items.push(box(w.width, l * LETTER_STRETCH + g, l * LETTER_SHRINK + g, j, 0, null));
       // A line that must end here, still justified.
-      if (w.breakAfter && j < words.length - 1) items.push({ type: 'pen', w: 0, p: -INF, flag: false, forced: true, justify: true });
+      if (w.breakAfter && j < words.length - 1) items.push(pen(0, -INF, false, FORCED_JUSTIFIED));
       return;
     }
     shapes.set(j, shape);
@@ -176,12 +186,12 @@ function itemsOf(E, words, sw, shrinkW, hyphenate) {
       used += width;
       usedL += l;
       usedG += g;
-      items.push({ type: 'box', w: width, st: l * LETTER_STRETCH + g, sh: l * LETTER_SHRINK + g, word: j, from, to: p });
-      items.push({ type: 'pen', w: shape.hyphenW, p: HYPHEN_PENALTY, flag: true, hy: true, word: j, at: p });
+      items.push(box(width, l * LETTER_STRETCH + g, l * LETTER_SHRINK + g, j, from, p));
+      items.push(pen(shape.hyphenW, HYPHEN_PENALTY, true, { hy: true, word: j, at: p }));
     });
     const rest = lettersOf(w.segs) - usedL - tail;
     const restG = Math.max(0, glyphsWidth(w.segs) * EXPAND - usedG);
-    items.push({ type: 'box', w: w.width - used, st: rest * LETTER_STRETCH + restG, sh: rest * LETTER_SHRINK + restG, word: j, from: points[points.length - 1], to: null });
+    items.push(box(w.width - used, rest * LETTER_STRETCH + restG, rest * LETTER_SHRINK + restG, j, points[points.length - 1], null));
   });
   fillEnd();
   return { items, shapes };
