@@ -275,10 +275,17 @@ export function kernWord(word) {
     if (a.emoji || b.emoji || a.gap || !KERN_PUNCT.has(b.t[0])) continue;
     // Letter spacing after the last letter would stand between the word and
     // its punctuation, like a space before a full stop.
-    if (a.track > 0) a.w -= a.track;
-    if (a.f !== b.f) continue;
-    const last = [...a.t].pop();
-    const k = kernPair(a.f, last + b.t[0]);
-    if (k < 0) a.w += k * a.size;
+    let w = a.w;
+    if (a.track > 0) w -= a.track;
+    if (a.f === b.f) {
+      const k = kernPair(a.f, [...a.t].pop() + b.t[0]);
+      if (k < 0) w += k * a.size;
+    }
+    // Segments are shared between the words made of the same piece (see
+    // words.js): a narrowed one is a copy.
+    if (w !== a.w) {
+      segs[i - 1] = segment(a);
+      segs[i - 1].w = w;
+    }
   }
 }

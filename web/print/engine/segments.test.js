@@ -95,6 +95,23 @@ test('punctuation is a segment of its own, kerned against the letter before it i
   assert.deepEqual(texts(wordsOf('3.5')[0]), ['3', '.5']);
 });
 
+test('a word met again is kerned and spaced as the first time: measured pieces are shared, never changed', () => {
+  const f = face('eb-garamond', false, false);
+  const k = kernPair(f, 'y,');
+  const once = measure(f, 'way', 10) + k * 10;
+  // Plain, then letter-spaced: each narrowing is made on the word's own copy.
+  for (const [html, run] of [['way, way, way,', null], [null, { text: 'way, way, way,', track: 0.05 }]]) {
+    const ws = html ? wordsOf(html) : words(E, [run], 'body', 10);
+    const widths = ws.map((w) => w.segs[0].w);
+    assert.equal(new Set(widths).size, 1, `${widths}`);
+    if (html) assert.ok(Math.abs(widths[0] - once) < 1e-9);
+    else assert.ok(Math.abs(widths[0] - (measure(f, 'way', 10) + 0.5 * 3 - 0.5 + k * 10)) < 1e-9);
+    // The same again, in another paragraph.
+    const again = html ? wordsOf('way,') : words(E, [{ ...run, text: 'way,' }], 'body', 10);
+    assert.equal(again[0].segs[0].w, widths[0]);
+  }
+});
+
 test('small capitals, capitals lead-in, superscripts and subscripts', () => {
   const [mckay] = words(E, [{ text: 'McKay', smallcaps: true }], 'body', 10);
   assert.deepEqual(mckay.segs.map((s) => [s.t, Math.round(s.size * 1000) / 1000]), [['M', 10], ['C', 7.8], ['K', 10], ['AY', 7.8]]);

@@ -1,7 +1,7 @@
 // The word builder: styled runs become words of measured segments, with
 // the spaces between them and the places where a word may break after a
 // dash or slash.
-import { addSegments, kernWord, segment } from './segments.js';
+import { addSegments, kernWord } from './segments.js';
 import { FACES } from './faces.js';
 
 // After a hyphen, en dash, em dash or slash that is followed by more.
@@ -11,8 +11,9 @@ const COMPOUND = /[-\u2010](?=[\s\S])/u;
 // Measured segments by piece, for the life of the page, in one table per
 // fonts, emoji pictures, role, size and run style: most words of a book
 // recur, and measuring one is several table reads per character plus the
-// cuts for case, punctuation and emoji. Segments are copied out, since
-// kerning and hyphenation change them.
+// cuts for case, punctuation and emoji. The segments are shared by every
+// word made of the piece, so none is ever changed in place: kerning and
+// hyphenation set changed copies.
 const PIECES = new Map();
 const PIECES_MAX = 200000;
 let piecesHeld = 0;
@@ -48,7 +49,7 @@ function measuredPiece(E, word, piece, run, table, role, size) {
     const made = { segs: [] };
     try {
       addSegments(E, made, piece, run, role, size);
-      hit = { segs: made.segs.map(segment), missing: E.missing.size ? [...E.missing] : null };
+      hit = { segs: made.segs, missing: E.missing.size ? [...E.missing] : null };
     } finally {
       for (const ch of E.missing) missing.add(ch);
       E.missing = missing;
@@ -62,7 +63,7 @@ function measuredPiece(E, word, piece, run, table, role, size) {
   } else if (hit.missing) {
     for (const ch of hit.missing) E.missing.add(ch);
   }
-  for (const seg of hit.segs) word.segs.push(segment(seg));
+  for (const seg of hit.segs) word.segs.push(seg);
 }
 
 function finish(out, word) {
