@@ -9,6 +9,7 @@ import { emojiKey, emojiPattern, isEmojiChar } from './emoji.js';
 export const KERN_PUNCT = new Set([',', '.', ';', ':', '!', '?', '’', '”', "'", '"', ')', ']']);
 
 const SHY = '\u00ad';
+const ASCII = /^[\x00-\x7f]*$/;
 const MISSING_MARK = '□';
 
 /**
@@ -233,7 +234,8 @@ export function addSegments(E, word, text, st, role, size) {
   const common = { rise, u: Boolean(st.underline), s: Boolean(st.strike), fn: st.fn || null, nh: Boolean(st.nohyph) };
   const hasEmoji = E.emojiKeys > 0;
   for (const c of casePieces(text, st, sz)) {
-    const piece = takeSoftHyphens({ t: c.t.normalize('NFC'), size: c.size });
+    // Plain ASCII is its own normal form.
+    const piece = takeSoftHyphens({ t: ASCII.test(c.t) ? c.t : c.t.normalize('NFC'), size: c.size });
     if (!piece.t) continue;
     const parts = [];
     for (const p of punctuationCuts(piece)) {
@@ -253,10 +255,11 @@ export function addSegments(E, word, text, st, role, size) {
           word.segs.push(segment({ t: '', f: r.f, size: p.size, track: 0, w: r.gap * p.size, gap: true, ...common }));
           continue;
         }
-        const seg = { t: r.t, f: r.f, size: p.size, track, w: 0, ...common };
-        if (runs.length === 1 && p.shy) seg.shy = p.shy;
-        seg.w = segWidth(seg);
-        word.segs.push(segment(seg));
+        const w = measure(r.f, r.t, p.size) + track * codePoints(r.t);
+        word.segs.push({
+          t: r.t, f: r.f, size: p.size, track, w, rise, u: common.u, s: common.s, fn: common.fn, nh: common.nh,
+          shy: runs.length === 1 ? p.shy : undefined, emoji: undefined, gap: undefined,
+        });
       }
     }
   }
