@@ -256,10 +256,7 @@ export function addSegments(E, word, text, st, role, size) {
           continue;
         }
         const w = measure(r.f, r.t, p.size) + track * codePoints(r.t);
-        word.segs.push({
-          t: r.t, f: r.f, size: p.size, track, w, rise, u: common.u, s: common.s, fn: common.fn, nh: common.nh,
-          shy: runs.length === 1 ? p.shy : undefined, emoji: undefined, gap: undefined,
-        });
+        word.segs.push(segment({ t: r.t, f: r.f, size: p.size, track, w, ...common, shy: runs.length === 1 ? p.shy : undefined }));
       }
     }
   }
