@@ -6,6 +6,7 @@ import { FACES } from './faces.js';
 
 // After a hyphen, en dash, em dash or slash that is followed by more.
 const BREAK_AFTER = /(?<=[-\u2013\u2014/])(?=[\s\S])/u;
+const BREAKS = /[-\u2013\u2014/]/;
 const COMPOUND = /[-\u2010](?=[\s\S])/u;
 
 // Measured segments by piece, for the life of the page, in one table per
@@ -104,22 +105,23 @@ export function words(E, runs, role = 'body', size = E.size) {
         space = true;
         continue;
       }
-      const pieces = part.split(BREAK_AFTER);
+      // Most words have no dash or slash to break after.
+      const pieces = BREAKS.test(part) ? part.split(BREAK_AFTER) : [part];
       // The parts of a hyphenated compound break at its hyphens only.
       const compound = pieces.length > 1 && COMPOUND.test(part);
-      pieces.forEach((piece, k) => {
+      for (let k = 0; k < pieces.length; k++) {
         if (!cur) {
           cur = { segs: [], width: 0, spaceBefore: space, noSpaceAfter: false };
           space = false;
         }
         if (compound) cur.compound = true;
-        measuredPiece(E, cur, piece, run, table, role, size);
+        measuredPiece(E, cur, pieces[k], run, table, role, size);
         if (k < pieces.length - 1) {
           cur.noSpaceAfter = true;
           finish(out, cur);
           cur = null;
         }
-      });
+      }
     }
   }
   finish(out, cur);
