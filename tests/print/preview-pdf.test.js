@@ -404,6 +404,7 @@ test('page contents compressed in a worker beside the page make the same PDF as 
 test('pictures decoded from their bytes are drawn as an image element draws them, turned as their camera says', { timeout: 60000 }, async () => {
   const out = await session.page.evaluate(async () => {
     const { rasterize, forgetPictures } = await import('/print/engine/pictures.js');
+    const { bytesToDataURL } = await import('/ebook/data-url.js');
     const canvas = document.createElement('canvas');
     canvas.width = 40;
     canvas.height = 20;
@@ -413,20 +414,15 @@ test('pictures decoded from their bytes are drawn as an image element draws them
     g.fillStyle = '#1e3cc8';
     g.fillRect(20, 0, 20, 20);
     const bytesOf = async (type) => new Uint8Array(await (await new Promise((resolve) => canvas.toBlob(resolve, type, 0.95))).arrayBuffer());
-    const dataURL = (type, bytes) => {
-      let bin = '';
-      for (const b of bytes) bin += String.fromCharCode(b);
-      return `data:${type};base64,${btoa(bin)}`;
-    };
     // The JPEG again with an Exif orientation of 6: shown turned a quarter clockwise.
     const jpeg = await bytesOf('image/jpeg');
     const exif = [0xff, 0xe1, 0x00, 0x22, 0x45, 0x78, 0x69, 0x66, 0, 0, 0x4d, 0x4d, 0, 0x2a, 0, 0, 0, 8,
       0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0];
     const turned = new Uint8Array([...jpeg.subarray(0, 2), ...exif, ...jpeg.subarray(2)]);
     const sources = {
-      png: dataURL('image/png', await bytesOf('image/png')),
-      jpeg: dataURL('image/jpeg', jpeg),
-      turned: dataURL('image/jpeg', turned),
+      png: bytesToDataURL(await bytesOf('image/png'), 'image/png'),
+      jpeg: bytesToDataURL(jpeg, 'image/jpeg'),
+      turned: bytesToDataURL(turned, 'image/jpeg'),
     };
     const draw = async (grey) => {
       forgetPictures();

@@ -3,7 +3,7 @@
 // author's soft hyphens and "nohyph" marks win over the patterns.
 import { loadJSON } from './assets.js';
 import { kernPair, measure } from './faces.js';
-import { KERN_PUNCT, segment } from './segments.js';
+import { KERN_PUNCT, segment, textWidth } from './segments.js';
 
 /** Book language code → pattern file. Other codes (en-GB too) are not hyphenated in print. */
 export const LANG_FILE = Object.freeze({
@@ -89,16 +89,8 @@ export function hyphenPoints(h, word) {
 const SHAPE = /^(\P{L}*)(\p{L}+)(\P{L}*)$/u;
 const CAPS_LANGS = /^(?:de|nl|lb)\b/i;
 
-const codePoints = (t) => {
-  let n = 0;
-  for (const _ of t) n++;
-  return n;
-};
-
 function part(seg, t, shy) {
-  const out = segment({ ...seg, t, shy: shy?.length ? shy : undefined });
-  out.w = measure(seg.f, t, seg.size) + seg.track * codePoints(t);
-  return out;
+  return segment({ ...seg, t, shy: shy?.length ? shy : undefined, w: textWidth(seg.f, t, seg.size, seg.track) });
 }
 
 /**

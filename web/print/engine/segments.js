@@ -60,9 +60,14 @@ const codePoints = (t) => {
   return n;
 };
 
+/** The width of a text in a face and size with letter spacing `track` after every character. */
+export function textWidth(f, t, size, track) {
+  return measure(f, t, size) + track * codePoints(t);
+}
+
 /** A segment's width: measured width plus its letter spacing after every character. */
 export function segWidth(seg) {
-  return measure(seg.f, seg.t, seg.size) + seg.track * codePoints(seg.t);
+  return textWidth(seg.f, seg.t, seg.size, seg.track);
 }
 
 // Pieces of a text by case: small capitals set lower-case letters as
@@ -255,7 +260,7 @@ export function addSegments(E, word, text, st, role, size) {
           word.segs.push(segment({ t: '', f: r.f, size: p.size, track: 0, w: r.gap * p.size, gap: true, ...common }));
           continue;
         }
-        const w = measure(r.f, r.t, p.size) + track * codePoints(r.t);
+        const w = textWidth(r.f, r.t, p.size, track);
         word.segs.push(segment({ t: r.t, f: r.f, size: p.size, track, w, ...common, shy: runs.length === 1 ? p.shy : undefined }));
       }
     }
@@ -283,9 +288,6 @@ export function kernWord(word) {
     }
     // Segments are shared between the words made of the same piece (see
     // words.js): a narrowed one is a copy.
-    if (w !== a.w) {
-      segs[i - 1] = segment(a);
-      segs[i - 1].w = w;
-    }
+    if (w !== a.w) segs[i - 1] = segment({ ...a, w });
   }
 }
