@@ -107,12 +107,12 @@ export async function benchGenerate() {
       while (pageCountPending()) await new Promise((resolve) => setTimeout(resolve, 200));
       await new Promise((resolve) => setTimeout(resolve, 1000));
     }, book);
-    const idle = peakRSS(process.pid, (p) => !p.comm.startsWith('ps'));
+    const idle = peakRSS(process.pid);
     await new Promise((resolve) => setTimeout(resolve, 500));
     baseline = idle();
     for (let i = 0; i <= WARM_RUNS; i++) {
       if (pandoc) peers.push(await pandocPair(work, outDir));
-      const stop = peakRSS(process.pid, (p) => !p.comm.startsWith('pandoc') && !p.comm.startsWith('ps'));
+      const stop = peakRSS(process.pid, (p) => !p.comm.startsWith('pandoc'));
       const result = await generateIn(page, keep && i === 0);
       result.peak = stop();
       if (result.failed.length) throw new Error(`jobs failed: ${result.failed.join('; ')}`);

@@ -1,6 +1,7 @@
 // What the benchmarks share: running a peer tool, pandoc's input made from
 // the generated book, and the resident memory of a tree of processes.
-import { execFile, execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 
@@ -22,30 +23,54 @@ export async function hasPandoc() {
   }
 }
 
-// Resident size (KB) of every process below `root`, sampled until stopped; the peak.
+// The processes below `root`, each {pid, comm, rss (KB)}, read from /proc:
+// sampling must not itself start processes (a `ps` every few hundred
+// milliseconds took a core's tenth from what was being timed).
+function processesBelow(root) {
+  const out = [];
+  const seen = new Set([root]);
+  const todo = [root];
+  while (todo.length) {
+    const pid = todo.pop();
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const tid of tasks) {
+      let kids = '';
+      try {
+        kids = readFileSync(`/proc/${pid}/task/${tid}/children`, 'utf8');
+      } catch {
+        continue;
+      }
+      for (const kid of kids.split(' ')) {
+        const child = Number(kid);
+        if (!child || seen.has(child)) continue;
+        seen.add(child);
+        todo.push(child);
+        try {
+          const status = readFileSync(`/proc/${child}/status`, 'utf8');
+          const comm = /^Name:\s*(.*)$/m.exec(status)?.[1] ?? '';
+          const rss = Number(/^VmRSS:\s*(\d+)/m.exec(status)?.[1] ?? 0);
+          out.push({ pid: child, comm, rss });
+        } catch {
+          // Gone already.
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// Resident size (KB) of every process below `root` that `only` takes,
+// sampled until stopped; the peak.
 export function peakRSS(root = process.pid, only = () => true) {
   let peak = 0;
   const sample = () => {
-    let text = '';
-    try {
-      text = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,comm='], { encoding: 'utf8' });
-    } catch {
-      return;
-    }
-    const procs = text.trim().split('\n').map((l) => {
-      const [pid, ppid, rss, ...comm] = l.trim().split(/\s+/);
-      return { pid: Number(pid), ppid: Number(ppid), rss: Number(rss), comm: comm.join(' ') };
-    });
-    const kids = new Map();
-    for (const p of procs) kids.set(p.ppid, [...(kids.get(p.ppid) || []), p]);
     let sum = 0;
-    const walk = (pid) => {
-      for (const p of kids.get(pid) || []) {
-        if (only(p)) sum += p.rss;
-        walk(p.pid);
-      }
-    };
-    walk(root);
+    for (const p of processesBelow(root)) if (only(p)) sum += p.rss;
     peak = Math.max(peak, sum);
   };
   const timer = setInterval(sample, 150);

@@ -109,6 +109,41 @@ for (const fail of [false, true]) {
   });
 }
 
+test('a picture asked for at several sizes at once goes to a worker once, and each size is the one the page draws', async () => {
+  // A page of its own: the tests above leave theirs without workers.
+  const own = await openPage();
+  const result = await own.page.evaluate(async ({ pics }) => {
+    const Real = globalThis.Worker;
+    const posted = [];
+    globalThis.Worker = class extends Real {
+      postMessage(message, transfer) {
+        posted.push(message.sizes.length);
+        super.postMessage(message, transfer);
+      }
+    };
+    try {
+      const { shrinkInTurn } = await import('/ebook/shrink-pool.js?sizes');
+      const { shrinkImage } = await import('/ebook/pictures.js');
+      const { canvasCodec } = await import('/ebook/codec.js');
+      const sources = await new Function(`return (${pics})`)()();
+      const sizes = [[300, 0.8], [300, 0.5], [200, 0.8]];
+      // As a run asks: every store's sizes, one store after another.
+      const asked = sizes.flatMap(([w, q]) => sources.map((src) => shrinkInTurn(src, w, q, canvasCodec)));
+      const shrunk = await Promise.all(asked);
+      const onPage = await Promise.all(sizes.flatMap(([w, q]) => sources.map((src) => shrinkImage(src, w, q, canvasCodec))));
+      const same = (a, b) => (a === null || b === null ? a === b : a.type === b.type && a.bytes.length === b.bytes.length && a.bytes.every((x, i) => x === b.bytes[i]));
+      return { posted, same: shrunk.map((s, i) => same(s, onPage[i])), lengths: shrunk.map((s) => s?.bytes.length ?? 0) };
+    } finally {
+      globalThis.Worker = Real;
+    }
+  }, { pics: pictures.toString() }).finally(() => own.close());
+  assert.deepEqual(result.posted, [3, 3, 3]);
+  assert.deepEqual(result.same, Array(9).fill(true));
+  // The large picture's three sizes differ.
+  assert.equal(new Set([result.lengths[0], result.lengths[3], result.lengths[6]]).size, 3);
+  assert.deepEqual(own.errors, []);
+});
+
 test('workers that cannot draw give back every picture they hold, and the page draws them', async () => {
   const result = await session.page.evaluate(async ({ pics }) => {
     const Real = globalThis.Worker;
@@ -121,7 +156,7 @@ test('workers that cannot draw give back every picture they hold, and the page d
       }
       postMessage(message) {
         posted++;
-        setTimeout(() => !this.gone && this.onmessage?.({ data: { id: message.id, unable: true } }), 5);
+        for (const { id } of message.sizes) setTimeout(() => !this.gone && this.onmessage?.({ data: { id, unable: true } }), 5);
       }
       terminate() {
         this.gone = true;

@@ -110,6 +110,23 @@ async function storePicture(src, mime, platform, sizing, codec) {
 
 const DATA_SRC = /\bsrc="(data:image\/[^"]+)"/g;
 
+// The pictures in an element's text, kept by element while its text is the
+// same string: every store of a run asks, and matching again would give
+// each store new strings of the pictures' megabytes, hashed and compared
+// afresh by every look-up of the memo of shrunk pictures.
+const SOURCES = new WeakMap();
+
+function dataSources(el) {
+  if (!el || typeof el !== 'object') return [];
+  const html = String(el.html ?? '');
+  let entry = SOURCES.get(el);
+  if (!entry || entry.html !== html) {
+    entry = { html, sources: html.includes('src="data:image/') ? [...html.matchAll(DATA_SRC)].map((m) => m[1]) : [] };
+    SOURCES.set(el, entry);
+  }
+  return entry.sources;
+}
+
 /**
  * Starts sizing the pictures of a book's text for a store's EPUB ahead of
  * its build, so that the build finds them drawn: a Generate run does this
@@ -130,7 +147,7 @@ export function prepareEbookPictures(book, store = 'generic', opts = {}) {
 function startPictures(elements, platform, sizing, codec) {
   const started = new Map();
   for (const el of elements) {
-    const sources = [...String(el?.html ?? '').matchAll(DATA_SRC)].map((m) => m[1]);
+    const sources = [...dataSources(el)];
     if (typeof el?.image === 'string') sources.push(el.image);
     for (const src of sources) {
       const parts = started.has(src) ? null : dataURLParts(src);

@@ -126,15 +126,8 @@ export async function opaquePNGAsJPEG(src, maxWidth, quality, codec = defaultCod
   return asJPEG(source(src, codec), maxWidth, quality, codec);
 }
 
-/**
- * A store's form of a picture ({bytes, type, ext}), or null to keep the
- * source: fitted to `maxWidth`; a PNG above 300 KB becomes a JPEG when it
- * has no transparency and the JPEG is below 90 % of the fitted (or source)
- * PNG. A picture that cannot be decoded is kept.
- */
-export async function shrinkImage(src, maxWidth, quality, codec = defaultCodec()) {
-  if (!codec) return null;
-  const from = source(src, codec);
+// A store's form of a picture from its source (see `shrinkImage`).
+async function shrinkFrom(from, maxWidth, quality, codec) {
   try {
     const fitted = await fit(from, maxWidth, quality, codec);
     if (from.mime === 'image/png' && from.bytes && from.bytes.length > PNG_TO_JPEG_OVER) {
@@ -146,6 +139,26 @@ export async function shrinkImage(src, maxWidth, quality, codec = defaultCodec()
   } catch {
     return null;
   }
+}
+
+/**
+ * A store's form of a picture ({bytes, type, ext}), or null to keep the
+ * source: fitted to `maxWidth`; a PNG above 300 KB becomes a JPEG when it
+ * has no transparency and the JPEG is below 90 % of the fitted (or source)
+ * PNG. A picture that cannot be decoded is kept.
+ */
+export async function shrinkImage(src, maxWidth, quality, codec = defaultCodec()) {
+  if (!codec) return null;
+  return shrinkFrom(source(src, codec), maxWidth, quality, codec);
+}
+
+/**
+ * `shrinkImage` of one picture for several stores: a function of
+ * (maxWidth, quality) that decodes the picture once for all its calls.
+ */
+export function shrinkerOf(src, codec = defaultCodec()) {
+  const from = codec ? source(src, codec) : null;
+  return async (maxWidth, quality) => (from ? shrinkFrom(from, maxWidth, quality, codec) : null);
 }
 
 /**

@@ -74,19 +74,31 @@ function pump() {
     const job = queue[0];
     const free = job.message && workers?.length ? workers.reduce((a, b) => (b.jobs.length < a.jobs.length ? b : a)) : null;
     if (free && free.jobs.length < IN_HAND) {
-      queue.shift();
-      free.jobs.push(job);
-      free.worker.postMessage({ id: job.id, ...job.message });
+      // The other sizes of the same picture wanted by then go with it, so
+      // that the worker decodes it once and it is copied over once.
+      const batch = queue.filter((other) => other.message && other.message.src === job.message.src);
+      for (let i = queue.length - 1; i >= 0; i--) if (batch.includes(queue[i])) queue.splice(i, 1);
+      free.jobs.push(...batch);
+      free.worker.postMessage({ src: job.message.src, sizes: batch.map((j) => ({ id: j.id, width: j.message.width, quality: j.message.quality })) });
     } else if (!(job.message && workers?.length) && onPage < ON_PAGE) {
       runOnPage(queue.shift());
     } else break;
   }
 }
 
+// Pictures asked for together (every store's, at the start of a run) are
+// handed out once they are all queued, so that each picture's sizes meet.
+let pumpSoon = false;
+
 function enqueue(job) {
   return new Promise((resolve, reject) => {
     queue.push({ ...job, id: nextId++, resolve, reject });
-    pump();
+    if (pumpSoon) return;
+    pumpSoon = true;
+    queueMicrotask(() => {
+      pumpSoon = false;
+      pump();
+    });
   });
 }
 

@@ -1,6 +1,6 @@
 // Pictures shrunk for a store off the page's main thread, which meanwhile
 // lays out pages and works out fonts.
-import { shrinkImage } from './pictures.js';
+import { shrinkerOf } from './pictures.js';
 import { canvasCodec } from './codec.js';
 
 // Whether this worker draws and writes JPEG like the page's canvas does;
@@ -21,19 +21,26 @@ async function probe() {
 
 const able = probe();
 
-async function draw({ id, src, width, quality }) {
+// One picture at each of the sizes asked for ({id, width, quality}), decoded
+// once; each answer goes back as soon as it is drawn.
+async function draw({ src, sizes }) {
   if (!(await able)) {
-    globalThis.postMessage({ id, unable: true });
+    for (const { id } of sizes) globalThis.postMessage({ id, unable: true });
     return;
   }
-  const out = await shrinkImage(src, width, quality, canvasCodec);
-  if (!out) globalThis.postMessage({ id, out: null });
-  else globalThis.postMessage({ id, out }, [out.bytes.buffer]);
+  const shrink = shrinkerOf(src, canvasCodec);
+  for (const { id, width, quality } of sizes) {
+    const out = await shrink(width, quality).catch(() => null);
+    if (!out) globalThis.postMessage({ id, out: null });
+    else globalThis.postMessage({ id, out }, [out.bytes.buffer]);
+  }
 }
 
 // The page hands over the next picture before this one is done: they are
 // drawn in turn, so one at a time is held decoded.
 let drawing = Promise.resolve();
 globalThis.onmessage = ({ data }) => {
-  drawing = drawing.then(() => draw(data)).catch(() => globalThis.postMessage({ id: data.id, out: null }));
+  drawing = drawing.then(() => draw(data)).catch(() => {
+    for (const { id } of data.sizes) globalThis.postMessage({ id, out: null });
+  });
 };

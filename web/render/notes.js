@@ -112,6 +112,27 @@ function keptMarkerIds(html, edition) {
   return ids;
 }
 
+// The same answers by element, while its text is the same string: the
+// memo by text above hashes and compares a chapter's whole text, pictures
+// and all, at every look-up, and a book whose pictures add up to more than
+// it holds would find none of its chapters there again.
+const BY_ELEMENT = new WeakMap();
+
+function elementMarkerIds(el, edition) {
+  const html = el.html;
+  let entry = BY_ELEMENT.get(el);
+  if (!entry || entry.html !== html) {
+    entry = { html, ids: new Map() };
+    BY_ELEMENT.set(el, entry);
+  }
+  let ids = entry.ids.get(edition);
+  if (!ids) {
+    ids = keptMarkerIds(html, edition);
+    entry.ids.set(edition, ids);
+  }
+  return ids;
+}
+
 function noteOf(book, id) {
   const notes = book?.notes;
   return notes && Object.hasOwn(notes, id) && notes[id] && typeof notes[id] === 'object' ? notes[id] : null;
@@ -138,7 +159,7 @@ export function noteIndex(book = currentBook(), edition = 'ebook') {
     if (restart.end !== 'book') count.end = 0;
     if (restart.foot !== 'book') count.foot = 0;
     if (!inEdition(shown, i)) return;
-    for (const id of keptMarkerIds(el.html, edition)) {
+    for (const id of elementMarkerIds(el, edition)) {
       const note = noteOf(book, id);
       if (!note || index.has(id)) continue;
       const kind = note.kind === 'end' ? 'end' : 'foot';
