@@ -221,3 +221,48 @@ test('a part the worker wrote before for the same date and text is taken again, 
   assert.deepEqual(result.started, ['pack-worker.js'], 'the parts were written in the worker');
   assert.deepEqual(own.errors, []);
 });
+
+for (const forgot of [false, true]) {
+  test(forgot ? 'a picture the pack worker no longer holds is sent again by the page writing the archive itself, the same bytes'
+    : 'pictures two archives share cross to the pack worker once, and each archive is the one the page writes at once', async () => {
+    const own = await openPage();
+    const result = await own.page.evaluate(async (forgot) => {
+      const Real = globalThis.Worker;
+      const joins = [];
+      globalThis.Worker = class extends Real {
+        postMessage(message, transfer) {
+          if (message.op === 'join') {
+            const pictures = message.items.filter((item) => String(item.path).endsWith('.jpg'));
+            joins.push(pictures.map((item) => ('ref' in item ? 'ref' : item.data ? 'bytes' : '?')).join(' '));
+            // A worker that has let go of what it was given: nothing is kept.
+            if (forgot) for (const item of pictures) delete item.keep;
+          }
+          super.postMessage(message, transfer);
+        }
+      };
+      const { zipParts } = await import(`/ebook/pack-pool.js?${forgot ? 'forgot' : 'kept'}`);
+      const { zipBytes } = await import('/ebook/zip.js');
+      const picture = new Uint8Array(50_000).map((_, i) => (i * 7919) % 251);
+      const other = new Uint8Array(20_000).map((_, i) => (i * 31) % 253);
+      const date = new Date(2026, 0, 2, 3, 4, 6);
+      const same = [];
+      for (const [name, pics] of [['a', [picture]], ['b', [other, picture]]]) {
+        const entries = [
+          { path: 'mimetype', data: 'application/epub+zip', store: true },
+          ...pics.map((data, i) => ({ path: `OEBPS/images/img-${i}.jpg`, data, store: true })),
+          { path: 'OEBPS/content.opf', data: `<package>${name}</package>` },
+        ];
+        const archive = zipParts({ date });
+        const text = archive.part([{ path: 'OEBPS/1.xhtml', data: `<p>${name}</p>` }]);
+        const joined = new Uint8Array(await (await archive.finish([...entries.slice(0, -1), text, entries.at(-1)])).arrayBuffer());
+        const once = await zipBytes([...entries.slice(0, -1), { path: 'OEBPS/1.xhtml', data: `<p>${name}</p>` }, entries.at(-1)], { date });
+        same.push(joined.length === once.length && joined.every((x, i) => x === once[i]));
+      }
+      globalThis.Worker = Real;
+      return { same, joins };
+    }, forgot).finally(() => own.close());
+    assert.deepEqual(result.same, [true, true]);
+    assert.deepEqual(result.joins, ['bytes', 'bytes ref']);
+    assert.deepEqual(own.errors, []);
+  });
+}

@@ -20,6 +20,23 @@ export async function zipBlob(entries, { type = 'application/zip', date = new Da
 
 const plain = (entries) => entries.map(({ path, data, store }) => ({ path, data, store: Boolean(store) }));
 
+// Bytes the worker keeps after a join, by the array the page has: the
+// stores of a run share their pictures, which then cross to the worker
+// once rather than once per store. The worker lets go of the least recently
+// used past a bound; a join that names bytes it no longer has fails, and
+// the page then writes that archive itself.
+const kept = new WeakMap();
+let nextKept = 1;
+
+function byReference(entry) {
+  if (!(entry.data instanceof Uint8Array)) return entry;
+  const key = kept.get(entry.data);
+  if (key) return { path: entry.path, ref: key, store: entry.store };
+  const keep = nextKept++;
+  kept.set(entry.data, keep);
+  return { ...entry, keep };
+}
+
 /**
  * A ZIP file written in parts, for an archive whose text is ready before
  * its pictures: `part(entries)` has deflated entries (text or a promise of
@@ -47,7 +64,7 @@ export function zipParts({ date = new Date() } = {}) {
   const finish = async (items, { type = 'application/zip' } = {}) => {
     await Promise.all(items.map((item) => handles.includes(item) && item.sent));
     const flat = items.flatMap((item) => (handles.includes(item) ? item.entries : plain([item])));
-    const list = items.map((item) => (handles.includes(item) ? { key: item.key } : plain([item])[0]));
+    const list = items.map((item) => (handles.includes(item) ? { key: item.key } : byReference(plain([item])[0])));
     const bytes = await pack.run({ op: 'join', items: list, date: date.getTime() }, () => zipBytes(flat, { date }));
     return new Blob([bytes], { type });
   };

@@ -38,11 +38,31 @@ function writtenPart(entries, date) {
   return made;
 }
 
+// Bytes the page sent with a join to keep (`keep`), named by later joins
+// (`ref`): the pictures the stores of a run share. Bounded by their size.
+const held = recentMap({ maxSize: 96 * 1024 * 1024, sizeOf: (key, bytes) => bytes.length });
+
+function entryOf(item) {
+  if ('keep' in item) {
+    held.set(item.keep, item.data);
+    return { path: item.path, data: item.data, store: item.store };
+  }
+  if (!('ref' in item)) return item;
+  const data = held.get(item.ref);
+  if (!data) throw new Error('bytes of the archive are no longer here');
+  return { path: item.path, data, store: item.store };
+}
+
 // The items of an archive with its parts taken out of the map; a part not
 // here (it failed) fails the archive, which the page then writes itself.
 function takeParts(items) {
-  const out = items.map((item) => ('key' in item ? { part: parts.get(item.key) } : item));
-  for (const item of items) if ('key' in item) parts.delete(item.key);
+  const taken = new Map();
+  for (const item of items) {
+    if (!('key' in item)) continue;
+    taken.set(item.key, parts.get(item.key));
+    parts.delete(item.key);
+  }
+  const out = items.map((item) => ('key' in item ? { part: taken.get(item.key) } : entryOf(item)));
   if (out.some((item) => 'part' in item && !item.part)) throw new Error('a part of the archive is missing');
   return out;
 }
