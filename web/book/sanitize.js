@@ -44,9 +44,19 @@ export function cssAsRead(css) {
     .replace(CSS_ESCAPE, (all, hex, ch) => (hex ? cssCodePoint(hex) : ch === undefined || ch === '\n' || ch === '\r' || ch === '\f' ? '' : ch));
 }
 
+// The last value checked and its answer: a cover of megabytes is asked
+// about by every store of a run.
+let lastChecked = null;
+let lastAnswer = false;
+
 /** True for a data URL of a picture that can be stored and shown safely. */
 export function isImageDataURL(value) {
-  return typeof value === 'string' && IMAGE_DATA_URL.test(value.trim());
+  if (typeof value !== 'string') return false;
+  if (value !== lastChecked) {
+    lastAnswer = IMAGE_DATA_URL.test(value.trim());
+    lastChecked = value;
+  }
+  return lastAnswer;
 }
 
 function safeKey(key) {

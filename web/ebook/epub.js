@@ -16,7 +16,7 @@ import { buildCSS } from '../design/stylesheet.js';
 import { currentStyle } from '../design/designs.js';
 import { ornamentImage, ornamentSVG, svgDataURI } from '../design/ornaments.js';
 import { text, token } from '../render/safe.js';
-import { CORE_TYPES, PICTURE_EXT, dataURLBytes, dataURLHeaderSize, dataURLParts } from './data-url.js';
+import { CORE_TYPES, PICTURE_EXT, dataURLBytes, dataURLHeaderSize, dataURLParts, markupWithoutData } from './data-url.js';
 import { canvasCodec, defaultCodec } from './codec.js';
 import {
   coverSizing, imageSizing, pictureSize, svgToPNG, toCorePicture, tolinoMaxWidth,
@@ -213,8 +213,7 @@ function pictureCount(book, included) {
       }
       continue;
     }
-    for (const m of String(el.html ?? '').matchAll(/<img\b[^>]*>/gi)) {
-      // The picture's data (often megabytes) is no place to look for a class or an alt.
+    for (const m of markupWithoutData(el).matchAll(/<img\b[^>]*>/gi)) {
       const tag = m[0].replace(SRC_VALUE, 'src=""');
       if (/\bclass="[^"]*\b(?:ornament|emoji)\b/.test(tag)) continue;
       pictures++;

@@ -6,6 +6,7 @@ import { noteFontOf } from '../design/catalogues.js';
 import { MONO_STACK, SANS_STACK } from '../design/stylesheet.js';
 import { loadBytes } from '../print/engine/assets.js';
 import { subsetFontCached } from './subset.js';
+import { markupWithoutData } from './data-url.js';
 
 /** The features kept when the font use is not known. */
 export const ALL_FEATURES = Object.freeze(['smcp', 'c2sc', 'pcap', 'c2pc', 'unic', 'titl', 'onum', 'lnum', 'pnum', 'tnum', 'zero', 'sups', 'subs', 'sinf', 'ordn', 'case', 'dlig', 'hlig']);
@@ -15,7 +16,7 @@ const SAFE_ID = /^[a-z0-9][a-z0-9_-]*$/i;
 // The book's markup without the data of its pictures: megabytes of base64
 // in which no class is to be found.
 function texts(book) {
-  return (book.elements || []).map((el) => String(el?.html ?? '').replace(/\bsrc="data:[^"]*"/g, 'src=""')).join('\n');
+  return (book.elements || []).map(markupWithoutData).join('\n');
 }
 
 /**

@@ -122,13 +122,15 @@ function elementMarkerIds(el, edition) {
   const html = el.html;
   let entry = BY_ELEMENT.get(el);
   if (!entry || entry.html !== html) {
-    entry = { html, ids: new Map() };
+    entry = { html, plain: !String(html ?? '').includes('data-include'), ids: new Map() };
     BY_ELEMENT.set(el, entry);
   }
-  let ids = entry.ids.get(edition);
+  // A text with no block limited to some editions reads alike in all.
+  const key = entry.plain ? '' : edition;
+  let ids = entry.ids.get(key);
   if (!ids) {
     ids = keptMarkerIds(html, edition);
-    entry.ids.set(edition, ids);
+    entry.ids.set(key, ids);
   }
   return ids;
 }
