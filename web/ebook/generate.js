@@ -16,6 +16,7 @@ import { buildDocx } from '../docx/export.js';
 import { buildEpub, GEN_PREF_KEY, prepareEbookPictures } from './epub.js';
 import { toJPEG } from './pictures.js';
 import { tolinoCoverJPEG } from './tolino.js';
+import { giveWay } from './yielding.js';
 
 /** The generation preferences' defaults; they apply to all books. */
 export const GEN_DEFAULTS = Object.freeze({ kindleImages: 'high', genericFormat: 'epub3', subtitleFolder: true, appendDate: false });
@@ -145,7 +146,6 @@ export function jobErrorText(error, batch = false) {
   return `Couldn’t build this file: ${message}${batch ? BATCH_ERROR_TAIL : ONE_ERROR_TAIL}`;
 }
 
-const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 16));
 
 /**
  * Runs jobs one after another. Before each, `onChange` redraws the list
@@ -154,7 +154,7 @@ const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 16));
  * jobs not yet started are marked "cancelled". Each job's `make` gets a
  * `hint` function for its progress. Resolves with the jobs.
  */
-export async function runJobs(jobs, { onChange = () => {}, onHint = () => {}, cancelled = () => false, batch = false, pause = yieldToPage } = {}) {
+export async function runJobs(jobs, { onChange = () => {}, onHint = () => {}, cancelled = () => false, batch = false, pause = giveWay } = {}) {
   // What later jobs can start on beside the first (the ebooks' pictures,
   // drawn in workers while the print edition is laid out); not for a batch
   // of books, whose pictures would not all stay at hand.

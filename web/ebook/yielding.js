@@ -40,3 +40,14 @@ export async function maybeYield() {
   await turn();
   since = performance.now();
 }
+
+/**
+ * One turn for the page's other tasks (a frame that is due is drawn), at
+ * once: between the jobs of a run, whose list has just changed.
+ */
+export function giveWay() {
+  if (!globalThis.document || typeof globalThis.Worker !== 'function' || typeof MessageChannel !== 'function') return new Promise((resolve) => setTimeout(resolve, 0));
+  return turn().then(() => {
+    since = performance.now();
+  });
+}
