@@ -2,7 +2,8 @@
 // the real page: every store's EPUB and cover picture, the print PDF and
 // the Word file in one run, as the Generate dialog runs them. Total time
 // and peak memory (resident size of the browser's processes), cold (the
-// first run in a fresh page) and warm (run again in that page), beside
+// first run in a fresh page; the median of three pages) and warm (run again
+// in that page), beside
 // pandoc making an EPUB and a DOCX of the same text, timed in turn with
 // ours. The files go into BENCH_OUT when it is set.
 import { mkdir, mkdtemp, writeFile } from 'node:fs/promises';
@@ -12,7 +13,8 @@ import { generateBook, noisePNG } from './generate-book.js';
 import { hasPandoc, markdownOf, peakRSS, run } from './peers.js';
 import { openPage } from '../tests/browser/harness.js';
 
-const WARM_RUNS = 2;
+// Fresh pages, each timed cold and then warm.
+const FRESH_PAGES = 3;
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const mb = (kb) => `${(kb / 1024).toFixed(0)} MB`;
 
@@ -86,56 +88,64 @@ export async function benchGenerate() {
   }
   const lines = [`book: ${book.elements.length} elements, ${Object.keys(book.notes).length} notes, a cover; 9 stores (EPUB and cover JPEG each), print PDF and Word`];
   const peers = [];
-  const ours = [];
+  const colds = [];
+  const warmRuns = [];
   let baseline = 0;
-  const session = await openPage({ path: '/index.html' });
-  try {
-    const { page, errors } = session;
-    await page.setViewportSize({ width: 1400, height: 900 });
-    await page.waitForSelector('[data-act="open"]');
-    await page.evaluate(async (record) => {
-      const { startDesk } = await import('/desk/boot.js');
-      await startDesk();
-      const { showBook } = await import('/desk/saving.js');
-      await showBook(record, { selected: 3 });
-      // What opening a book starts (the preview; a page count when one is
-      // asked for) finishes before the run is timed, as it has when an
-      // author reaches Generate. Opening a book lays out no print edition,
-      // so the cold run's print job lays out text the page has not seen.
-      const { pageCountPending } = await import('/print/page-count.js');
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      while (pageCountPending()) await new Promise((resolve) => setTimeout(resolve, 200));
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-    }, book);
-    const idle = peakRSS(process.pid);
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    baseline = idle();
-    for (let i = 0; i <= WARM_RUNS; i++) {
-      if (pandoc) peers.push(await pandocPair(work, outDir));
-      const stop = peakRSS(process.pid, (p) => !p.comm.startsWith('pandoc'));
-      const result = await generateIn(page, keep && i === 0);
-      result.peak = stop();
-      if (result.failed.length) throw new Error(`jobs failed: ${result.failed.join('; ')}`);
-      ours.push(result);
-      if (keep && i === 0) {
-        for (const [name, file] of Object.entries(result.files)) await writeFile(join(outDir, name), Buffer.from(file.b64, 'base64'));
+  // Several fresh pages, each with a cold run and a warm one: a single cold
+  // run is at the mercy of whatever else the machine (or the page's own
+  // timers, such as a version falling due) does in those seconds.
+  for (let k = 0; k < FRESH_PAGES; k++) {
+    const session = await openPage({ path: '/index.html' });
+    try {
+      const { page, errors } = session;
+      await page.setViewportSize({ width: 1400, height: 900 });
+      await page.waitForSelector('[data-act="open"]');
+      await page.evaluate(async (record) => {
+        const { startDesk } = await import('/desk/boot.js');
+        await startDesk();
+        const { showBook } = await import('/desk/saving.js');
+        await showBook(record, { selected: 3 });
+        // What opening a book starts (the preview; a page count when one is
+        // asked for) finishes before the run is timed, as it has when an
+        // author reaches Generate. Opening a book lays out no print edition,
+        // so the cold run's print job lays out text the page has not seen.
+        const { pageCountPending } = await import('/print/page-count.js');
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        while (pageCountPending()) await new Promise((resolve) => setTimeout(resolve, 200));
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+      }, book);
+      const idle = peakRSS(process.pid);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      baseline = Math.max(baseline, idle());
+      for (let i = 0; i < 2; i++) {
+        const first = k === 0 && i === 0;
+        if (pandoc) peers.push(await pandocPair(work, outDir));
+        const stop = peakRSS(process.pid, (p) => !p.comm.startsWith('pandoc'));
+        const result = await generateIn(page, keep && first);
+        result.peak = stop();
+        if (result.failed.length) throw new Error(`jobs failed: ${result.failed.join('; ')}`);
+        (i === 0 ? colds : warmRuns).push(result);
+        if (keep && first) {
+          for (const [name, file] of Object.entries(result.files)) await writeFile(join(outDir, name), Buffer.from(file.b64, 'base64'));
+        }
       }
+      if (errors.length) throw new Error(errors.join('\n'));
+    } finally {
+      await session.close();
     }
-    if (errors.length) throw new Error(errors.join('\n'));
-  } finally {
-    await session.close();
   }
-  const [cold, ...warmRuns] = ours;
+  // The run of median time stands for the cold runs.
+  const cold = [...colds].sort((a, b) => a.ms - b.ms)[Math.floor(colds.length / 2)];
   const warm = median(warmRuns.map((r) => r.ms));
   const slow = Object.entries(cold.took).sort((a, b) => b[1] - a[1]).slice(0, 4).map(([f, ms]) => `${f} ${(ms / 1000).toFixed(1)} s`);
   const total = Object.values(cold.files).reduce((s, f) => s + f.size, 0);
   lines.push(`files: ${Object.keys(cold.files).length}, ${(total / 1048576).toFixed(1)} MB${keep ? ` in ${outDir}` : ''}`);
-  lines.push(`ours, all stores + PDF + DOCX (cold: the first run in a fresh page once the book is shown, its print edition not yet laid out): cold ${(cold.ms / 1000).toFixed(1)} s, warm median ${(warm / 1000).toFixed(1)} s`);
+  lines.push(`ours, all stores + PDF + DOCX (cold: the first run in a fresh page once the book is shown, its print edition not yet laid out): cold median ${(cold.ms / 1000).toFixed(1)} s (${colds.map((r) => (r.ms / 1000).toFixed(1)).join(', ')}), warm median ${(warm / 1000).toFixed(1)} s`);
   lines.push(`slowest jobs cold: ${slow.join(', ')}`);
   const jobsWarm = Object.keys(cold.took).map((f) => `${f.replace('The-Long-Benchmark', '')} ${(cold.took[f] / 1000).toFixed(1)}/${(median(warmRuns.map((r) => r.took[f])) / 1000).toFixed(1)}`);
   lines.push(`each job, cold/warm s: ${jobsWarm.join(', ')}`);
   lines.push(`ours, Word file alone: cold ${(cold.took['The-Long-Benchmark.docx'] / 1000).toFixed(2)} s, warm ${(median(warmRuns.map((r) => r.took['The-Long-Benchmark.docx'])) / 1000).toFixed(2)} s`);
-  lines.push(`ours, peak memory (browser processes, resident): cold ${mb(cold.peak)}, warm ${mb(Math.max(...warmRuns.map((r) => r.peak)))}; the page with the book shown, before the run: ${mb(baseline)}`);
+  lines.push(`ours, peak memory (browser processes, resident): cold ${mb(Math.max(...colds.map((r) => r.peak)))}, warm ${mb(Math.max(...warmRuns.map((r) => r.peak)))}; the page with the book shown, before the run: ${mb(baseline)}`);
   if (!pandoc) {
     lines.push('pandoc: not installed (make bench installs it), no comparison');
     return lines;

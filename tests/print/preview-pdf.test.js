@@ -102,9 +102,13 @@ test('pages drawn on the canvas match the same pages of the PDF rendered by popp
     }
     let bin = '';
     for (let k = 0; k < bytes.length; k += 0x8000) bin += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
-    return { pdf: btoa(bin), pages, wanted: [...new Set(wanted)], count: layout.pages.length, ratio: window.devicePixelRatio };
+    // Grey pictures were deflated beside the layout (the picture pages below come from those bytes).
+    const greys = Object.values(model.images).filter((pic) => pic.grey);
+    const ahead = greys.length > 0 && greys.every((pic) => pic.greyDeflated);
+    return { pdf: btoa(bin), pages, wanted: [...new Set(wanted)], count: layout.pages.length, ratio: window.devicePixelRatio, ahead };
   }, DPI);
   assert.equal(result.ratio, 1);
+  assert.equal(result.ahead, true, 'grey pictures deflated ahead');
   assert.ok(result.wanted.every((i) => i >= 0), `pages found: ${result.wanted}`);
   const file = join(dir, 'fixture.pdf');
   writeFileSync(file, Buffer.from(result.pdf, 'base64'));

@@ -218,7 +218,7 @@ class Pictures {
 
   greyOf(pic) {
     if (pic.grey && pic.canvas && pic.grey.length === pic.canvas.width * pic.canvas.height) {
-      return { width: pic.canvas.width, height: pic.canvas.height, data: pic.grey };
+      return { width: pic.canvas.width, height: pic.canvas.height, data: pic.grey, deflated: pic.greyDeflated };
     }
     const px = this.pixels(pic);
     return px ? { width: px.width, height: px.height, data: greyPixels(px.data) } : null;
@@ -231,7 +231,8 @@ class Pictures {
     // (an opaque picture made grey on its canvas brings its channel along).
     const px = this.grey && this.deflate ? this.greyOf(pic) : null;
     if (px) {
-      const stream = this.doc.context.stream(await this.deflate(px.data, true), {
+      const deflated = px.deflated ? await px.deflated.catch(() => null) : null;
+      const stream = this.doc.context.stream(deflated || (await this.deflate(px.data, true)), {
         Type: 'XObject', Subtype: 'Image', Width: px.width, Height: px.height,
         ColorSpace: 'DeviceGray', BitsPerComponent: 8, Filter: 'FlateDecode',
       });

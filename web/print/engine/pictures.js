@@ -10,6 +10,8 @@ import { imageBox } from './begin.js';
 import { prepareBackgrounds } from './backgrounds.js';
 import { prepareEdges } from './edges.js';
 import { encodeCanvas } from './canvas-bytes.js';
+import { canDeflateBeside, deflateBeside } from './deflate-pool.js';
+import { deflateBytes } from './compress.js';
 
 /** The widest a prepared book picture may be, in pixels. */
 export const MAX_WIDTH = 3600;
@@ -56,7 +58,9 @@ let generation = 0;
 // What a prepared picture holds in memory, roughly.
 function footprint(src, pic) {
   const pixels = pic.canvas ? pic.canvas.width * pic.canvas.height * 4 : 0;
-  return pixels + (pic.bytes?.length || 0) + (pic.grey?.length || 0) + 2 * src.length;
+  // The grey channel is held twice where it is also kept deflated.
+  const grey = (pic.grey?.length || 0) * (pic.greyDeflated ? 2 : 1);
+  return pixels + (pic.bytes?.length || 0) + grey + 2 * src.length;
 }
 
 function recall(src, variant) {
@@ -221,7 +225,15 @@ async function rasterizeOnCanvas(src, grey, minWidth, keep) {
   // takes the grey channel, and the pages on screen draw the canvas.
   let encoding = null;
   const pic = { aspect: canvas.width / canvas.height, bytes: null, type, canvas, encode: () => (encoding ||= encodeCanvas(canvas, type, 0.9)) };
-  if (channel && !transparent) pic.grey = channel;
+  if (channel && !transparent) {
+    pic.grey = channel;
+    // A grey PDF takes the channel deflated: that is done now, beside the
+    // layout that follows, rather than on the page when the PDF is written.
+    if (canDeflateBeside()) {
+      pic.greyDeflated = deflateBeside(channel.slice(), () => deflateBytes(channel));
+      pic.greyDeflated.catch(() => {});
+    }
+  }
   return pic;
 }
 
