@@ -3,9 +3,8 @@
 // the Word file in one run, as the Generate dialog runs them. Total time
 // and peak memory (resident size of the browser's processes), cold (the
 // first run in a fresh page; the median of three pages) and warm (run again
-// in that page), beside
-// pandoc making an EPUB and a DOCX of the same text, timed in turn with
-// ours. The files go into BENCH_OUT when it is set.
+// in that page), beside pandoc making an EPUB and a DOCX of the same text,
+// timed in turn with ours. The files go into BENCH_OUT when it is set.
 import { mkdir, mkdtemp, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
