@@ -69,3 +69,20 @@ test('pages read by their chains of elements give what pages laid out whole give
   assert.deepEqual(sibling.after, { variants: ['regular'], features: [] });
   assert.deepEqual(session.errors, []);
 });
+
+test('an analysis of pages and a stylesheet met two stores back is taken again; another stylesheet is analysed afresh', async () => {
+  const result = await session.page.evaluate(async () => {
+    const { ebookFontUses } = await import('/ebook/font-use.js');
+    const { xhtml } = await import('/ebook/page.js');
+    const pages = [xhtml('One', '<p>Plain <b>bold</b> text.</p>', 'en')];
+    const a = "body{font-family:'Lora', serif}";
+    const b = "body{font-family:'Oswald', sans-serif}";
+    const first = await ebookFontUses(a, pages);
+    const other = await ebookFontUses(b, [...pages]);
+    // The same texts again, as new strings (each store renders its pages anew).
+    const again = await ebookFontUses([...a].join(''), pages.map((p) => [...p].join('')));
+    return { same: again === first, differs: other !== first, oswald: [...other.keys()].includes('oswald') };
+  });
+  assert.deepEqual(result, { same: true, differs: true, oswald: true });
+  assert.deepEqual(session.errors, []);
+});

@@ -300,14 +300,21 @@ const canLayOut = (doc) => Boolean(doc?.body) && !/jsdom/i.test(doc.defaultView?
  */
 export async function ebookFontUses(css, pages, doc = globalThis.document) {
   if (!canLayOut(doc)) return null;
-  // The stores of one export run mostly share their pages and stylesheet.
-  if (last && last.css === css && last.pages.length === pages.length && last.pages.every((p, i) => p === pages[i])) return last.uses;
+  // The stores of one export run mostly share their pages and stylesheet,
+  // not always with the store just before.
+  const known = analysed.find((a) => a.css === css && a.pages.length === pages.length && a.pages.every((p, i) => p === pages[i]));
+  if (known) return known.uses;
   const uses = await analyse(css, pages, doc);
-  last = uses ? { css, pages: [...pages], uses } : null;
+  if (uses) {
+    analysed.unshift({ css, pages: [...pages], uses });
+    analysed.length = Math.min(analysed.length, ANALYSED_KEPT);
+  }
   return uses;
 }
 
-let last = null;
+// The last few analyses, newest first.
+const ANALYSED_KEPT = 4;
+const analysed = [];
 
 async function analyse(css, pages, doc) {
   const frame = doc.createElement('iframe');
