@@ -99,6 +99,23 @@ test('Export writes the print PDF through the save dialog, and qpdf finds it sou
   assert.ok(Number(/Pages:\s+(\d+)/.exec(info)[1]) > 10, info);
 });
 
+test('after a PDF the print preview draws its pages with the book’s own faces', async () => {
+  // The export above laid the book out for its PDF only; the faces join the
+  // page's fonts when the paperback device first draws.
+  await s.runAsync("const pv = await import('./ebook/preview.js'); pv.showDevice('print'); pv.renderPreview(true);");
+  await s.runAsync("window.previewPane = (await import('./ebook/preview.js')).previewRoot();");
+  await s.waitFor("(window.previewPane?.querySelector('.pp-right')?.width || 0) > 0 && !/Laying out/.test(window.previewPane.querySelector('.pp-info')?.textContent || '')", 60000);
+  const faces = await s.run(`const c = document.createElement('canvas').getContext('2d');
+    const width = (family) => { c.font = '40px ' + family; return c.measureText('Hamburgefonstiv').width; };
+    return [...document.fonts].filter((f) => f.family.replace(/"/g, '').startsWith('OP-'))
+      .map((f) => f.family.replace(/"/g, ''))
+      // A face in use sets the text alike whatever the fallback named after it.
+      .map((name) => ({ name, status: [...document.fonts].find((f) => f.family.replace(/"/g, '') === name).status,
+        own: width('"' + name + '", monospace') === width('"' + name + '", serif') }));`);
+  assert.ok(faces.length > 0, 'the print faces are the page’s');
+  assert.deepEqual(faces.filter((f) => f.status !== 'loaded' || !f.own), [], 'every face is loaded and draws in its own shapes');
+});
+
 test('a right-click shows no menu of the web view’s own (no Back, Forward or Reload)', async () => {
   const env = { ...process.env, DISPLAY: machine.env.DISPLAY };
   const visible = () => {

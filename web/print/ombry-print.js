@@ -3,7 +3,7 @@
 // segments, words, lines, then pages of drawing operations. It runs in the
 // page (as the global `OmbryPrint`) and in node, where its files are read
 // from disk.
-import { FACES, MEASURE_FEATURES, MISSING, NO_LIGA, face, loadFamily, measure } from './engine/faces.js';
+import { FACES, MEASURE_FEATURES, MISSING, NO_LIGA, face, facesForDrawing, loadFamily, measure } from './engine/faces.js';
 import { setAssetLoader } from './engine/assets.js';
 import { emojiKey, emojiPattern, printEmoji } from './engine/emoji.js';
 import { fam, monoSpace, spaceW } from './engine/segments.js';
@@ -20,7 +20,7 @@ import { drawPage } from './engine/draw.js';
 import { pdf } from './engine/pdf.js';
 
 export {
-  FACES, MEASURE_FEATURES, MISSING, NO_LIGA, face, loadFamily, measure, setAssetLoader,
+  FACES, MEASURE_FEATURES, MISSING, NO_LIGA, face, facesForDrawing, loadFamily, measure, setAssetLoader,
   emojiKey, emojiPattern, printEmoji, fam, monoSpace, spaceW, runsFromHTML, words,
   LANG_FILE, hyphenPoints, loadHyphenator, tryHyphenate, breakLines, drawLine,
   ensure, limit, newPage, placeLines, startOnRight, centerText, dropInk, paragraph,
@@ -40,6 +40,7 @@ export const OmbryPrint = {
   setAssetLoader,
   layout,
   redecorate,
+  facesForDrawing,
   drawPage,
   pdf,
 };

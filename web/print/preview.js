@@ -426,6 +426,9 @@ export async function renderPrint(jump = false) {
   }
   try {
     const { model, layout } = await buildPrintLayout();
+    // The faces are given to the page for drawing only now (a layout for a
+    // PDF or a page count draws nothing).
+    await globalThis.OmbryPrint?.facesForDrawing?.();
     if (job !== printState.job) return null;
     printState.printLayout = layout;
     printState.printModelCache = model;

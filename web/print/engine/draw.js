@@ -1,6 +1,6 @@
 // Drawing a laid-out page on a canvas for the preview: the same drawing
 // operations the PDF writer writes, one unit a point.
-import { FACES, measure } from './faces.js';
+import { FACES, measure, registerFacesNow } from './faces.js';
 
 /** The skew of a slanted stand-in face on the canvas. */
 export const CANVAS_SLANT = -0.2;
@@ -76,6 +76,7 @@ export function drawText(g, op, f) {
  * left out.
  */
 export function drawPage(canvas, page, layout, scale) {
+  registerFacesNow();
   const ratio = globalThis.devicePixelRatio || 1;
   const { W, H } = layout;
   canvas.width = Math.round(W * scale * ratio);

@@ -69,17 +69,38 @@ function knownAbsent(family, variant) {
   return (MISSING[family] || []).includes(variant);
 }
 
-// Registers a face with the page for canvas drawing; only the preview needs it.
-async function register(faceRecord) {
+// Faces are registered with the page for canvas drawing only when pages
+// are drawn: only the preview needs them, and every face added to the
+// page's fonts has the browser shape all the page's text again (a layout
+// for the PDF alone need not cost that).
+const unregistered = new Set();
+
+// Adds a face to the page's fonts; the promise of its loading, or null.
+function register(faceRecord) {
+  unregistered.delete(faceRecord);
   const doc = globalThis.document;
-  if (typeof globalThis.FontFace !== 'function' || !doc?.fonts) return;
+  if (typeof globalThis.FontFace !== 'function' || !doc?.fonts) return null;
   try {
     const ff = new globalThis.FontFace(faceRecord.css, faceRecord.bytes);
-    await ff.load();
     doc.fonts.add(ff);
+    // A face that cannot be read still measures and goes into the PDF.
+    return ff.load().catch(() => {});
   } catch {
-    // The face still measures and goes into the PDF.
+    return null;
   }
+}
+
+/**
+ * Registers the loaded faces with the page for drawing; resolves once they
+ * are ready to draw with (some browsers read a face's bytes later).
+ */
+export async function facesForDrawing() {
+  await Promise.all([...unregistered].map(register));
+}
+
+/** Registers the loaded faces with the page at once, for a page drawn now. */
+export function registerFacesNow() {
+  for (const faceRecord of [...unregistered]) register(faceRecord);
 }
 
 // fontkit 1.1.1 reads a glyph header even for a glyph without outlines;
@@ -138,7 +159,7 @@ async function load(family) {
       widths: new Map(),
       kerns: null,
     };
-    await register(faceRecord);
+    unregistered.add(faceRecord);
     FACES[faceRecord.key] = faceRecord;
   }
 }
