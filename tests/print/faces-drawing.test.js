@@ -15,14 +15,9 @@ after(async () => {
 
 test('a layout and its PDF give the page no fonts; drawing a page gives it the faces it draws with', async () => {
   const result = await session.page.evaluate(async () => {
-    const { setSeams } = await import('/book/seams.js');
-    const { fixtureBook } = await import('/render/fixture-book.js');
-    const { printReady, buildPrintLayout } = await import('/print/print-ready.js');
-    const book = fixtureBook();
-    setSeams({ currentBook: () => book });
-    const engine = await printReady();
+    const { fixtureLayout } = await import('/testing/print-fixture.js');
     const printFaces = () => [...document.fonts].filter((f) => f.family.replace(/"/g, '').startsWith('OP-')).length;
-    const { model, layout } = await buildPrintLayout(book);
+    const { engine, model, layout } = await fixtureLayout();
     await engine.pdf(model, layout, { bleed: 0 });
     const afterPdf = printFaces();
     const canvas = document.createElement('canvas');

@@ -74,13 +74,8 @@ const difference = (a, b) => {
 
 test('pages drawn on the canvas match the same pages of the PDF rendered by poppler', { timeout: 120000 }, async () => {
   const result = await session.page.evaluate(async (dpi) => {
-    const { setSeams } = await import('/book/seams.js');
-    const { fixtureBook } = await import('/render/fixture-book.js');
-    const { printReady, buildPrintLayout } = await import('/print/print-ready.js');
-    const book = fixtureBook();
-    setSeams({ currentBook: () => book });
-    const engine = await printReady();
-    const { model, layout } = await buildPrintLayout(book);
+    const { fixtureLayout } = await import('/testing/print-fixture.js');
+    const { engine, model, layout } = await fixtureLayout();
     const bytes = await engine.pdf(model, layout, { bleed: 0 });
     // Pages with a display page, a chapter opening, body text with notes and a picture.
     const wanted = [];
@@ -139,14 +134,10 @@ test('pages drawn on the canvas match the same pages of the PDF rendered by popp
 
 test('a colour book keeps its pictures in colour in the PDF, their files made only then', { timeout: 60000 }, async () => {
   const result = await session.page.evaluate(async () => {
-    const { setSeams } = await import('/book/seams.js');
-    const { fixtureBook } = await import('/render/fixture-book.js');
-    const { printReady, buildPrintLayout } = await import('/print/print-ready.js');
-    const book = fixtureBook();
-    book.print = { ...(book.print || {}), images: 'color' };
-    setSeams({ currentBook: () => book });
-    const engine = await printReady();
-    const { model, layout } = await buildPrintLayout(book);
+    const { fixtureLayout } = await import('/testing/print-fixture.js');
+    const { engine, model, layout } = await fixtureLayout((book) => {
+      book.print = { ...(book.print || {}), images: 'color' };
+    });
     const pictures = Object.values(model.images).filter((pic) => pic.encode);
     const before = pictures.filter((pic) => pic.bytes).length;
     const bytes = await engine.pdf(model, layout, { bleed: 0 });
@@ -364,14 +355,9 @@ test('page contents compressed in a worker beside the page make the same PDF as 
   // The same fixture written in this page (contents to the worker) and in a
   // page without workers (contents deflated on it).
   const write = (page) => page.evaluate(async () => {
-    const { setSeams } = await import('/book/seams.js');
-    const { fixtureBook } = await import('/render/fixture-book.js');
-    const { printReady, buildPrintLayout } = await import('/print/print-ready.js');
+    const { fixtureLayout } = await import('/testing/print-fixture.js');
     const { canDeflateBeside } = await import('/print/engine/deflate-pool.js');
-    const book = fixtureBook();
-    setSeams({ currentBook: () => book });
-    const engine = await printReady();
-    const { model, layout } = await buildPrintLayout(book);
+    const { engine, model, layout } = await fixtureLayout();
     const bytes = await engine.pdf(model, layout, { bleed: 0 });
     let bin = '';
     for (let k = 0; k < bytes.length; k += 0x8000) bin += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
