@@ -40,7 +40,7 @@ function writtenPart(entries, date) {
 
 // Bytes the page sent with a join to keep (`keep`), named by later joins
 // (`ref`): the pictures the stores of a run share. Bounded by their size.
-const held = recentMap({ maxSize: 96 * 1024 * 1024, sizeOf: (key, bytes) => bytes.length });
+const held = recentMap({ maxSize: 64 * 1024 * 1024, sizeOf: (key, bytes) => bytes.length });
 
 function entryOf(item) {
   if ('keep' in item) {
