@@ -49,3 +49,24 @@ export function recentMap({ maxEntries = Infinity, maxSize = Infinity, sizeOf = 
     get size() { return size; },
   };
 }
+
+/**
+ * `derive(text)` of each element's markup (`el.html`), kept by element
+ * while its markup stays the same string: a book's chapters are asked
+ * about again by every store, preview and layout, and their markup, with
+ * its pictures, can run to megabytes that a memo by text would hash and
+ * compare at every look-up. What is not an object is derived every time.
+ */
+export function elementMemo(derive) {
+  const kept = new WeakMap();
+  return (el) => {
+    const html = String(el?.html ?? '');
+    if (!el || typeof el !== 'object') return derive(html);
+    let entry = kept.get(el);
+    if (!entry || entry.html !== html) {
+      entry = { html, value: derive(html) };
+      kept.set(el, entry);
+    }
+    return entry.value;
+  };
+}

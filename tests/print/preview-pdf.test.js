@@ -459,3 +459,29 @@ test('pictures decoded from their bytes are drawn as an image element draws them
     assert.ok(Math.abs(top[0] - bottom[0]) + Math.abs(top[2] - bottom[2]) > 20, `${mode}: the turned picture's halves differ`);
   }
 });
+
+// The print faces join the page's fonts only when pages are drawn: each
+// face added has the browser shape all the page's text again, which a
+// layout for a PDF or a page count has no use for.
+test('a layout and its PDF give the page no fonts; drawing a page gives it the faces it draws with', async () => {
+  // A page of its own: the tests above draw pages, which gives theirs the faces.
+  const own = await openPage();
+  const result = await own.page.evaluate(async () => {
+    const { fixtureLayout } = await import('/testing/print-fixture.js');
+    const printFaces = () => [...document.fonts].filter((f) => f.family.replace(/"/g, '').startsWith('OP-')).length;
+    const { engine, model, layout } = await fixtureLayout();
+    await engine.pdf(model, layout, { bleed: 0 });
+    const afterPdf = printFaces();
+    const canvas = document.createElement('canvas');
+    engine.drawPage(canvas, layout.pages[model.elements.find((e) => e.type === 'chapter').startPage], layout, 1);
+    const afterDraw = printFaces();
+    const loaded = Object.keys(engine.faces).length;
+    await engine.facesForDrawing();
+    return { afterPdf, afterDraw, loaded, readyAgain: printFaces() };
+  }).finally(() => own.close());
+  assert.equal(result.afterPdf, 0);
+  assert.ok(result.loaded > 0);
+  assert.equal(result.afterDraw, result.loaded, 'every loaded face is there to draw with');
+  assert.equal(result.readyAgain, result.loaded, 'asking again adds none twice');
+  assert.deepEqual(own.errors, []);
+});

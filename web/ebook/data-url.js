@@ -1,6 +1,7 @@
 // Pictures as the book holds them (data URLs) and as the archive holds them
 // (files): their type, their bytes and the names they may be written under.
 import { base64ToBytes, bytesToBase64 } from '../book/base64.js';
+import { elementMemo } from '../recent-map.js';
 
 /**
  * The picture types an ebook file may be named after: MIME type → file
@@ -37,23 +38,14 @@ export function dataURLParts(src) {
   return { mime, base64: Boolean(m[3]), start: m[0].length };
 }
 
-// Markup without its pictures' data, by element while its text is the same
-// string: every store of a run reads the book's tags and classes, and a
-// chapter's pictures are megabytes of base64 in which none is to be found.
-const WITHOUT_DATA = new WeakMap();
 const DATA_SRC_VALUE = /\bsrc="data:[^"]*"/g;
 
-/** An element's markup with each `src="data:…"` written `src=""`. */
-export function markupWithoutData(el) {
-  const html = String(el?.html ?? '');
-  if (!el || typeof el !== 'object') return html.replace(DATA_SRC_VALUE, 'src=""');
-  let entry = WITHOUT_DATA.get(el);
-  if (!entry || entry.html !== html) {
-    entry = { html, out: html.includes('src="data:') ? html.replace(DATA_SRC_VALUE, 'src=""') : html };
-    WITHOUT_DATA.set(el, entry);
-  }
-  return entry.out;
-}
+/**
+ * An element's markup with each `src="data:…"` written `src=""`: every
+ * store of a run reads the book's tags and classes, and a chapter's
+ * pictures are megabytes of base64 in which none is to be found.
+ */
+export const markupWithoutData = elementMemo((html) => (html.includes('src="data:') ? html.replace(DATA_SRC_VALUE, 'src=""') : html));
 
 /** True for a base64 data URL of one of the given MIME types. */
 export function isBase64Picture(src, types) {

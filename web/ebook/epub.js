@@ -35,6 +35,7 @@ import { maybeYield } from './yielding.js';
 import { ebookCodepoints, embedFonts, faceReader, fontCandidates } from './fonts.js';
 import { subsetFontCached } from './subset.js';
 import { subsetOffThread, warmPackWorker, zipParts } from './pack-pool.js';
+import { elementMemo } from '../recent-map.js';
 
 /** The types Ream editions leave out. */
 export const REAM_LEFT_OUT = Object.freeze(['halftitle', 'title', 'copyright', 'toc']);
@@ -110,22 +111,10 @@ async function storePicture(src, mime, platform, sizing, codec) {
 
 const DATA_SRC = /\bsrc="(data:image\/[^"]+)"/g;
 
-// The pictures in an element's text, kept by element while its text is the
-// same string: every store of a run asks, and matching again would give
-// each store new strings of the pictures' megabytes, hashed and compared
-// afresh by every look-up of the memo of shrunk pictures.
-const SOURCES = new WeakMap();
-
-function dataSources(el) {
-  if (!el || typeof el !== 'object') return [];
-  const html = String(el.html ?? '');
-  let entry = SOURCES.get(el);
-  if (!entry || entry.html !== html) {
-    entry = { html, sources: html.includes('src="data:image/') ? [...html.matchAll(DATA_SRC)].map((m) => m[1]) : [] };
-    SOURCES.set(el, entry);
-  }
-  return entry.sources;
-}
+// The pictures in an element's text, kept by element: matching again for
+// every store of a run would give each store new strings of the pictures'
+// megabytes, hashed and compared afresh by the memo of shrunk pictures.
+const dataSources = elementMemo((html) => (html.includes('src="data:image/') ? [...html.matchAll(DATA_SRC)].map((m) => m[1]) : []));
 
 /**
  * Starts sizing the pictures of a book's text for a store's EPUB ahead of

@@ -146,7 +146,6 @@ export function jobErrorText(error, batch = false) {
   return `Couldn’t build this file: ${message}${batch ? BATCH_ERROR_TAIL : ONE_ERROR_TAIL}`;
 }
 
-
 /**
  * Runs jobs one after another. Before each, `onChange` redraws the list
  * and the page gets a moment to show it. A job that fails fails alone (its

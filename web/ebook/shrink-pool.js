@@ -76,8 +76,13 @@ function pump() {
     if (free && free.jobs.length < IN_HAND) {
       // The other sizes of the same picture wanted by then go with it, so
       // that the worker decodes it once and it is copied over once.
-      const batch = queue.filter((other) => other.message && other.message.src === job.message.src);
-      for (let i = queue.length - 1; i >= 0; i--) if (batch.includes(queue[i])) queue.splice(i, 1);
+      const batch = [];
+      let left = 0;
+      for (const other of queue) {
+        if (other.message && other.message.src === job.message.src) batch.push(other);
+        else queue[left++] = other;
+      }
+      queue.length = left;
       free.jobs.push(...batch);
       free.worker.postMessage({ src: job.message.src, sizes: batch.map((j) => ({ id: j.id, width: j.message.width, quality: j.message.quality })) });
     } else if (!(job.message && workers?.length) && onPage < ON_PAGE) {

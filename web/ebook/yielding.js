@@ -28,13 +28,16 @@ function turn() {
   });
 }
 
+// Turns are taken only in a page with workers (not in node, where an open
+// channel would also keep the process running).
+const takesTurns = () => Boolean(globalThis.document) && typeof globalThis.Worker === 'function' && typeof MessageChannel === 'function';
+
 /**
  * Lets the page's other tasks run when this one has worked for a while;
- * nothing (at once) otherwise, and nothing where no worker waits (node,
- * where an open channel would also keep the process running).
+ * nothing (at once) otherwise, and nothing where no worker waits.
  */
 export async function maybeYield() {
-  if (!globalThis.document || typeof globalThis.Worker !== 'function' || typeof MessageChannel !== 'function') return;
+  if (!takesTurns()) return;
   const now = performance.now();
   if (now - since < SLICE_MS) return;
   await turn();
@@ -46,7 +49,7 @@ export async function maybeYield() {
  * once: between the jobs of a run, whose list has just changed.
  */
 export function giveWay() {
-  if (!globalThis.document || typeof globalThis.Worker !== 'function' || typeof MessageChannel !== 'function') return new Promise((resolve) => setTimeout(resolve, 0));
+  if (!takesTurns()) return new Promise((resolve) => setTimeout(resolve, 0));
   return turn().then(() => {
     since = performance.now();
   });

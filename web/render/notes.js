@@ -11,7 +11,7 @@ import { displayTitle } from './labels.js';
 import { blocksOf } from './blocks.js';
 import { anchorHref, inEdition, indexOf } from './pages.js';
 import { text, xmlSafe } from './safe.js';
-import { recentMap } from '../recent-map.js';
+import { elementMemo, recentMap } from '../recent-map.js';
 
 const FORMATS = new Set(['*', '1', 'i', 'a']);
 const RESTARTS = new Set(['book', 'chapter', 'page']);
@@ -112,24 +112,18 @@ function keptMarkerIds(html, edition) {
   return ids;
 }
 
-// The same answers by element, while its text is the same string: the
-// memo by text above hashes and compares a chapter's whole text, pictures
-// and all, at every look-up, and a book whose pictures add up to more than
-// it holds would find none of its chapters there again.
-const BY_ELEMENT = new WeakMap();
+// The same answers by element while its text stays the same: the memo by
+// text above holds a bounded number of characters, and a book whose
+// pictures add up to more would find none of its chapters there again.
+// A text with no block limited to some editions reads alike in all.
+const markersOf = elementMemo((html) => ({ html, plain: !html.includes('data-include'), ids: new Map() }));
 
 function elementMarkerIds(el, edition) {
-  const html = el.html;
-  let entry = BY_ELEMENT.get(el);
-  if (!entry || entry.html !== html) {
-    entry = { html, plain: !String(html ?? '').includes('data-include'), ids: new Map() };
-    BY_ELEMENT.set(el, entry);
-  }
-  // A text with no block limited to some editions reads alike in all.
+  const entry = markersOf(el);
   const key = entry.plain ? '' : edition;
   let ids = entry.ids.get(key);
   if (!ids) {
-    ids = keptMarkerIds(html, edition);
+    ids = keptMarkerIds(entry.html, edition);
     entry.ids.set(key, ids);
   }
   return ids;

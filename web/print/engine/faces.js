@@ -90,17 +90,17 @@ function register(faceRecord) {
   }
 }
 
+/** Registers the loaded faces with the page at once, for a page drawn now; the promises of their loading. */
+export function registerFacesNow() {
+  return [...unregistered].map(register);
+}
+
 /**
  * Registers the loaded faces with the page for drawing; resolves once they
  * are ready to draw with (some browsers read a face's bytes later).
  */
 export async function facesForDrawing() {
-  await Promise.all([...unregistered].map(register));
-}
-
-/** Registers the loaded faces with the page at once, for a page drawn now. */
-export function registerFacesNow() {
-  for (const faceRecord of [...unregistered]) register(faceRecord);
+  await Promise.all(registerFacesNow());
 }
 
 // fontkit 1.1.1 reads a glyph header even for a glyph without outlines;
