@@ -36,6 +36,24 @@ export function createEngine(model, { hyphenator = null } = {}) {
     wrap: null,
     listRun: 0,
     prevLabels: null,
+    labels: null,
+    // Set as the layout goes (memo keys, reflow and spread trials, the
+    // notes' hooks): named here so that the engine keeps one shape.
+    setKey: undefined,
+    piecesKey: undefined,
+    cuts: null,
+    loosen: null,
+    evened: null,
+    pending: null,
+    trial: null,
+    canReflow: null,
+    canLoosen: null,
+    onSet: null,
+    judge: null,
+    carried: null,
+    addNotes: null,
+    drawNotes: null,
+    takeCarried: null,
   });
 }
 

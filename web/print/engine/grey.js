@@ -67,34 +67,52 @@ export function decodePNG(bytes, inflate) {
   const raw = inflate(packed);
   const stride = width * channels;
   if (raw.length < height * (stride + 1)) return null;
+  const rows = unfiltered(raw, width, height, channels);
+  return { width, height, data: rgbaOf(rows, width * height, type, channels, palette, trns) };
+}
+
+// The loops over a picture's bytes are functions of their own: each is
+// then compiled once for every picture, rather than the whole decoder
+// being compiled again in the middle of each picture's loop.
+
+// A PNG's rows without their filter bytes, each unfiltered.
+function unfiltered(raw, width, height, channels) {
+  const stride = width * channels;
   const rows = new Uint8Array(height * stride);
   for (let y = 0; y < height; y++) {
     const filter = raw[y * (stride + 1)];
     const src = y * (stride + 1) + 1;
     const dst = y * stride;
     // The common filters each in a loop of their own: pictures are large.
-    if (filter === 0 || (filter === 2 && y === 0)) {
-      rows.set(raw.subarray(src, src + stride), dst);
-      continue;
-    }
-    if (filter === 1) {
-      for (let x = 0; x < stride; x++) rows[dst + x] = (raw[src + x] + (x >= channels ? rows[dst + x - channels] : 0)) & 255;
-      continue;
-    }
-    if (filter === 2) {
-      for (let x = 0; x < stride; x++) rows[dst + x] = (raw[src + x] + rows[dst - stride + x]) & 255;
-      continue;
-    }
-    for (let x = 0; x < stride; x++) {
-      const a = x >= channels ? rows[dst + x - channels] : 0;
-      const b = y > 0 ? rows[dst - stride + x] : 0;
-      const c = x >= channels && y > 0 ? rows[dst - stride + x - channels] : 0;
-      const r = raw[src + x];
-      const pred = filter === 3 ? (a + b) >> 1 : filter === 4 ? paeth(a, b, c) : 0;
-      rows[dst + x] = (r + pred) & 255;
-    }
+    if (filter === 0 || (filter === 2 && y === 0)) rows.set(raw.subarray(src, src + stride), dst);
+    else if (filter === 1) subRow(raw, rows, src, dst, stride, channels);
+    else if (filter === 2) upRow(raw, rows, src, dst, stride);
+    else otherRow(raw, rows, src, dst, stride, channels, filter, y);
   }
-  const n = width * height;
+  return rows;
+}
+
+function subRow(raw, rows, src, dst, stride, channels) {
+  for (let x = 0; x < stride; x++) rows[dst + x] = (raw[src + x] + (x >= channels ? rows[dst + x - channels] : 0)) & 255;
+}
+
+function upRow(raw, rows, src, dst, stride) {
+  for (let x = 0; x < stride; x++) rows[dst + x] = (raw[src + x] + rows[dst - stride + x]) & 255;
+}
+
+function otherRow(raw, rows, src, dst, stride, channels, filter, y) {
+  for (let x = 0; x < stride; x++) {
+    const a = x >= channels ? rows[dst + x - channels] : 0;
+    const b = y > 0 ? rows[dst - stride + x] : 0;
+    const c = x >= channels && y > 0 ? rows[dst - stride + x - channels] : 0;
+    const r = raw[src + x];
+    const pred = filter === 3 ? (a + b) >> 1 : filter === 4 ? paeth(a, b, c) : 0;
+    rows[dst + x] = (r + pred) & 255;
+  }
+}
+
+// Unfiltered rows of `n` pixels as RGBA.
+function rgbaOf(rows, n, type, channels, palette, trns) {
   const data = new Uint8Array(n * 4);
   if (type === 0 || type === 4) {
     for (let i = 0, s = 0, d = 0; i < n; i++, s += channels, d += 4) {
@@ -117,5 +135,5 @@ export function decodePNG(bytes, inflate) {
       data[d + 3] = 255;
     }
   } else data.set(rows);
-  return { width, height, data };
+  return data;
 }
