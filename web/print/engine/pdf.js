@@ -356,6 +356,107 @@ function shapePath(op, X, Y) {
 }
 
 /**
+ * The content stream of one page: its operations as PDF operators, with
+ * the fonts (ready in `fonts`) and pictures (`pics`, by operation) they use
+ * named in the page's resources. `X` and `Y` place the layout's points.
+ */
+function pageContent(page, node, fonts, pics, X, Y) {
+  const usedFonts = new Set();
+  const usedPics = new Set();
+  const out = [];
+  let inText = false;
+  let font = null;
+  let size = null;
+  let color = null;
+  let run = null;
+  let tc = 0;
+  const flushRun = () => {
+    if (!run) return;
+    out.push(run.parts.length === 1 ? `${run.head} ${run.parts[0]} Tj` : `${run.head} [${run.parts.join(' ')}] TJ`);
+    run = null;
+  };
+  const endText = () => {
+    flushRun();
+    if (inText) out.push('ET Q');
+    inText = false;
+  };
+  for (const op of page.ops) {
+    if (op.op === 'text') {
+      const entry = fonts.byKey.get(op.face);
+      if (!usedFonts.has(entry.name)) {
+        node.setFontDictionary(entry.name, entry.font.ref);
+        usedFonts.add(entry.name);
+      }
+      if (!inText) {
+        out.push('q BT');
+        inText = true;
+        font = null;
+        size = null;
+        color = null;
+        tc = 0;
+      }
+      const c = fillColor(op);
+      const g = fonts.glyphs(entry, op.t);
+      // Letter spacing of a justified line: the character spacing operator;
+      // its glyphs drawn wider or narrower: the text matrix's first term,
+      // which scales the character spacing and the displacements as well.
+      const ls = op.ls || 0;
+      const sx = op.sx || 1;
+      const advance = (g.adv * op.size * sx) / 1000 + (ls ? ls * [...op.t].length : 0);
+      // Texts that follow on one baseline in one font, size, colour,
+      // letter spacing and width go into one array, the gaps between them
+      // written as displacements.
+      if (run && run.entry === entry && run.size === op.size && run.color === c && run.ls === ls && run.sx === sx && Math.abs(run.y - op.y) < 1e-6) {
+        const gap = ((op.x - run.x) * 1000) / op.size / sx;
+        run.parts.push(num(-gap), g.hex);
+        run.x = op.x + advance;
+        continue;
+      }
+      flushRun();
+      if (ls / sx !== tc) {
+        tc = ls / sx;
+        out.push(`${num(tc)} Tc`);
+      }
+      if (font !== entry.name || size !== op.size) {
+        out.push(`${entry.name.toString()} ${num(op.size)} Tf`);
+        font = entry.name;
+        size = op.size;
+      }
+      if (c !== color) {
+        out.push(c);
+        color = c;
+      }
+      run = { entry, size: op.size, color: c, ls, sx, y: op.y, x: op.x + advance, head: `${sx === 1 ? 1 : Math.round(sx * 1e5) / 1e5} 0 ${entry.faux ? FAUX_SLANT : 0} 1 ${num(X(op.x))} ${num(Y(op.y))} Tm`, parts: [g.hex] };
+      continue;
+    }
+    endText();
+    if (op.op === 'line') {
+      out.push(`q ${num(op.w)} w ${strokeColor(op.rgb)} ${num(X(op.x1))} ${num(Y(op.y1))} m ${num(X(op.x2))} ${num(Y(op.y2))} l S Q`);
+    } else if (op.op === 'shape') {
+      out.push(`q ${num(op.w)} w ${strokeColor(op.rgb)} ${shapePath(op, X, Y)} S Q`);
+    } else if (op.op === 'rrect') {
+      const fill = rgbOf(op.rgbFill) ? fillColor({ rgb: op.rgbFill }) : `${num(op.fill ?? 1)} g`;
+      const path = op.r > 0 ? quadBoxPath(X(op.x), Y(op.y), op.w, op.h, op.r) : `${num(X(op.x))} ${num(Y(op.y) - op.h)} ${num(op.w)} ${num(op.h)} re`;
+      out.push(`q ${fill} ${op.noStroke ? '' : '0.6 w 0 G '}${path} ${op.noStroke ? 'f' : 'B'} Q`);
+    } else if (op.op === 'image' || op.op === 'edge') {
+      const pic = pics.get(op);
+      if (!pic) continue;
+      if (!usedPics.has(pic.name)) {
+        node.setXObject(pic.name, pic.ref);
+        usedPics.add(pic.name);
+      }
+      const draw = `${num(op.w)} 0 0 ${num(op.h)} ${num(X(op.x))} ${num(Y(op.y) - op.h)} cm ${pic.name.toString()} Do`;
+      if (op.clip) {
+        const c = op.clip;
+        out.push(`q ${roundedPath(X(c.x), Y(c.y), c.w, c.h, c.r || 0)} W n ${draw} Q`);
+      } else out.push(`q ${draw} Q`);
+    }
+  }
+  endText();
+  return out.join('\n');
+}
+
+/**
  * Writes the PDF of a layout. `model` is the print model after layout (its
  * `images`, `book` and `lang`); options: `bleed` in points (0 for none),
  * `progress(pagesWritten, pageCount)`, and `warn(keys)`, told the pictures
@@ -391,102 +492,17 @@ export async function pdf(model, layout, { bleed = 0, progress = null, warn = nu
       pdfPage.setTrimBox(verso ? b : 0, b, W, H);
       pdfPage.setBleedBox(0, 0, W + b, H + 2 * b);
     }
-    const X = (x) => x + dx;
-    const Y = (y) => H + b - y;
-    const node = pdfPage.node;
-    const usedFonts = new Set();
-    const usedPics = new Set();
-    const out = [];
-    let inText = false;
-    let font = null;
-    let size = null;
-    let color = null;
-    let run = null;
-    let tc = 0;
-    const flushRun = () => {
-      if (!run) return;
-      out.push(run.parts.length === 1 ? `${run.head} ${run.parts[0]} Tj` : `${run.head} [${run.parts.join(' ')}] TJ`);
-      run = null;
-    };
-    const endText = () => {
-      flushRun();
-      if (inText) out.push('ET Q');
-      inText = false;
-    };
+    // The page's fonts and pictures are made ready first, in the order its
+    // operations meet them, so that its content is then written in one go.
+    const pics = new Map();
     for (const op of page.ops) {
       if (op.op === 'text') {
-        const entry = fonts.byKey.get(op.face) || await fonts.of(op.face);
-        if (!usedFonts.has(entry.name)) {
-          node.setFontDictionary(entry.name, entry.font.ref);
-          usedFonts.add(entry.name);
-        }
-        if (!inText) {
-          out.push('q BT');
-          inText = true;
-          font = null;
-          size = null;
-          color = null;
-          tc = 0;
-        }
-        const c = fillColor(op);
-        const g = fonts.glyphs(entry, op.t);
-        // Letter spacing of a justified line: the character spacing operator;
-        // its glyphs drawn wider or narrower: the text matrix's first term,
-        // which scales the character spacing and the displacements as well.
-        const ls = op.ls || 0;
-        const sx = op.sx || 1;
-        const advance = (g.adv * op.size * sx) / 1000 + (ls ? ls * [...op.t].length : 0);
-        // Texts that follow on one baseline in one font, size, colour,
-        // letter spacing and width go into one array, the gaps between them
-        // written as displacements.
-        if (run && run.entry === entry && run.size === op.size && run.color === c && run.ls === ls && run.sx === sx && Math.abs(run.y - op.y) < 1e-6) {
-          const gap = ((op.x - run.x) * 1000) / op.size / sx;
-          run.parts.push(num(-gap), g.hex);
-          run.x = op.x + advance;
-          continue;
-        }
-        flushRun();
-        if (ls / sx !== tc) {
-          tc = ls / sx;
-          out.push(`${num(tc)} Tc`);
-        }
-        if (font !== entry.name || size !== op.size) {
-          out.push(`${entry.name.toString()} ${num(op.size)} Tf`);
-          font = entry.name;
-          size = op.size;
-        }
-        if (c !== color) {
-          out.push(c);
-          color = c;
-        }
-        run = { entry, size: op.size, color: c, ls, sx, y: op.y, x: op.x + advance, head: `${sx === 1 ? 1 : Math.round(sx * 1e5) / 1e5} 0 ${entry.faux ? FAUX_SLANT : 0} 1 ${num(X(op.x))} ${num(Y(op.y))} Tm`, parts: [g.hex] };
-        continue;
-      }
-      endText();
-      if (op.op === 'line') {
-        out.push(`q ${num(op.w)} w ${strokeColor(op.rgb)} ${num(X(op.x1))} ${num(Y(op.y1))} m ${num(X(op.x2))} ${num(Y(op.y2))} l S Q`);
-      } else if (op.op === 'shape') {
-        out.push(`q ${num(op.w)} w ${strokeColor(op.rgb)} ${shapePath(op, X, Y)} S Q`);
-      } else if (op.op === 'rrect') {
-        const fill = rgbOf(op.rgbFill) ? fillColor({ rgb: op.rgbFill }) : `${num(op.fill ?? 1)} g`;
-        const path = op.r > 0 ? quadBoxPath(X(op.x), Y(op.y), op.w, op.h, op.r) : `${num(X(op.x))} ${num(Y(op.y) - op.h)} ${num(op.w)} ${num(op.h)} re`;
-        out.push(`q ${fill} ${op.noStroke ? '' : '0.6 w 0 G '}${path} ${op.noStroke ? 'f' : 'B'} Q`);
-      } else if (op.op === 'image' || op.op === 'edge') {
-        const pic = op.op === 'image' ? await pictures.picture(op.key) : await pictures.edge(op);
-        if (!pic) continue;
-        if (!usedPics.has(pic.name)) {
-          node.setXObject(pic.name, pic.ref);
-          usedPics.add(pic.name);
-        }
-        const draw = `${num(op.w)} 0 0 ${num(op.h)} ${num(X(op.x))} ${num(Y(op.y) - op.h)} cm ${pic.name.toString()} Do`;
-        if (op.clip) {
-          const c = op.clip;
-          out.push(`q ${roundedPath(X(c.x), Y(c.y), c.w, c.h, c.r || 0)} W n ${draw} Q`);
-        } else out.push(`q ${draw} Q`);
-      }
+        if (!fonts.byKey.has(op.face)) await fonts.of(op.face);
+      } else if (op.op === 'image') pics.set(op, await pictures.picture(op.key));
+      else if (op.op === 'edge') pics.set(op, await pictures.edge(op));
     }
-    endText();
-    const content = out.join('\n');
+    const node = pdfPage.node;
+    const content = pageContent(page, node, fonts, pics, (x) => x + dx, (y) => H + b - y);
     if (beside) {
       const ref = doc.context.nextRef();
       node.addContentStream(ref);
