@@ -194,7 +194,7 @@ function itemsOf(E, words, sw, shrinkW, hyphenate) {
     items.push(box(w.width - used, rest * LETTER_STRETCH + restG, rest * LETTER_SHRINK + restG, j, points[points.length - 1], null));
   });
   fillEnd();
-  return { items, shapes };
+  return { items, shapes, hyphens: hyphenate };
 }
 
 function lastText(word) {
@@ -228,7 +228,8 @@ function search(items, avail, tolerance, hyphens, count = 0) {
     while (i < n && items[i].type !== 'box' && !items[i].forced) i++;
     return i;
   };
-  let active = [{ at: -1, start: after(-1), line: 0, fit: 1, run: 0, total: 0, prev: null, flag: false }];
+  // Break nodes all have the same fields, in the same order.
+  let active = [{ at: -1, start: after(-1), line: 0, fit: 1, run: 0, total: 0, prev: null, flag: false, r: 0 }];
   // The best new node at this break for each fitness class, run of
   // hyphens and line (or kind of line), by a number made of the three.
   const next = new Map();
@@ -333,11 +334,11 @@ export function breakOptimum(E, words, { avail, sw, shrinkW, looseness = 0, best
   if (looseness && best?.length && best[0].pass !== undefined) {
     // The best setting is known (its lines): only its pass is needed.
     pass = best[0].pass;
-    if (passes[pass][1]) built = { ...itemsOf(E, words, sw, shrinkW, true), hyphens: true };
+    if (passes[pass][1]) built = itemsOf(E, words, sw, shrinkW, true);
     breaks = best;
   } else {
     for (const [tolerance, hyphens] of passes) {
-      if (hyphens && !built.hyphens) built = { ...itemsOf(E, words, sw, shrinkW, true), hyphens: true };
+      if (hyphens && !built.hyphens) built = itemsOf(E, words, sw, shrinkW, true);
       breaks = search(built.items, avail, tolerance, hyphens);
       if (breaks) break;
       pass++;

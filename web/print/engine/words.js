@@ -94,7 +94,7 @@ export function words(E, runs, role = 'body', size = E.size) {
       finish(out, cur);
       cur = null;
       space = false;
-      out.push({ segs: [], width: 0, spaceBefore: false, noSpaceAfter: false, newline: true });
+      out.push({ segs: [], width: 0, spaceBefore: false, noSpaceAfter: false, compound: false, newline: true });
       continue;
     }
     for (const part of run.text.split(/( +)/)) {
@@ -111,7 +111,8 @@ export function words(E, runs, role = 'body', size = E.size) {
       const compound = pieces.length > 1 && COMPOUND.test(part);
       for (let k = 0; k < pieces.length; k++) {
         if (!cur) {
-          cur = { segs: [], width: 0, spaceBefore: space, noSpaceAfter: false };
+          // Every word this makes has the same fields, in the same order.
+          cur = { segs: [], width: 0, spaceBefore: space, noSpaceAfter: false, compound: false, newline: false };
           space = false;
         }
         if (compound) cur.compound = true;
