@@ -42,8 +42,8 @@ export function resultOf(E) {
  * `needsBleed` and `pageLabels`, and each element its `startPage`.
  */
 export async function layout(model, options = {}) {
-  const E0 = await prepare(model);
-  await preparePictures(model, options);
+  // The pictures are decoded beside the page while its fonts are read.
+  const [E0] = await Promise.all([prepare(model), preparePictures(model, options)]);
   const elements = model.elements || [];
   if (!elements.some((el) => el.type === 'toc')) {
     const E = run(model, { hyphenator: E0.hyph });
