@@ -14,6 +14,25 @@ export const MIN_LINES = 4;
 export const MOST_TRIALS = 6;
 
 /**
+ * The settings tried for a short page, from what a line more or less costs
+ * each paragraph ({demerits, hyphens, loosest}): first, cheapest first (the
+ * fewest demerits added), those at the price of no more hyphens and no
+ * line whose spaces stretch past their usual limit; after them, those of
+ * one hyphen more or spaces a little past it (a page that ends short is
+ * the worse fault). Others are never tried.
+ */
+export function trialOrder(candidates) {
+  const cheapest = (list) => [...list].sort((a, b) => a.demerits - b.demerits);
+  const strict = (c) => c.hyphens <= 0 && c.loosest <= 1;
+  const eased = (c) => !strict(c) && c.hyphens <= 1 && c.loosest <= EASED_LOOSEST;
+  return [...cheapest(candidates.filter(strict)), ...cheapest(candidates.filter(eased))].slice(0, MOST_TRIALS);
+}
+
+// How far past their usual limit a trial's spaces may stretch when no
+// setting within it can even the page.
+const EASED_LOOSEST = 1.25;
+
+/**
  * The trials of one element's block loop: `list` its blocks and `marks`
  * the loop's list of states before recent blocks ({i, snap, set, last}).
  * Installs `E.onSet`, `E.canLoosen` and `E.judge`; `E.loosen` keeps the
@@ -38,12 +57,10 @@ export function spreadTrials(E, list, marks) {
       if (last < q - 1 || m.snap.count - 1 < q - 2 || !canRestore(E, m.snap)) continue;
       for (const k of [1, -1]) {
         const cost = set.cost(k);
-        // A paragraph is not set otherwise at the price of more hyphens,
-        // nor of a line whose spaces stretch past their usual limit.
-        if (cost && cost.hyphens <= 0 && cost.loosest <= 1) out.push({ i: m.i, k, ...cost });
+        if (cost) out.push({ i: m.i, k, ...cost });
       }
     }
-    return out.sort((a, b) => a.demerits - b.demerits).slice(0, MOST_TRIALS);
+    return trialOrder(out);
   };
 
   // The paragraph being set tells its mark what a line more or less costs.
