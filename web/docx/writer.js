@@ -4,6 +4,7 @@
 import JSZip from '../vendor/jszip.js';
 import { TYPES } from '../book/types.js';
 import { toBlocks } from '../book/markup.js';
+import { blocksOf } from '../render/blocks.js';
 import { emptyPage, fillTitle } from '../book/record.js';
 import { term } from '../book/languages.js';
 import { numbering, roman } from '../render/numbers.js';
@@ -332,7 +333,9 @@ function bodyXML(book, w, only) {
     }
     const kind = TYPES[el.type].kind;
     if ((kind !== 'text' && kind !== 'part') || !el.html) return;
-    for (const block of toBlocks(el.html, marks)) {
+    // Without review marks the text reads as the ebooks read it: blocks
+    // already read for an ebook of this text are taken as they are.
+    for (const block of w.review ? toBlocks(el.html, marks) : blocksOf(el.html)) {
       // Print adds QR pictures after paragraphs with links; the Word file keeps the link.
       if (block.linkQr) continue;
       out.push(...blockXML(block, w));
