@@ -152,7 +152,7 @@ function writerState(book, review, now) {
     }
     num = ++w.noteCount[kind];
     w.noteNums.set(id, num);
-    const lines = toBlocks(note.html, w.review ? { marks: 'keep' } : {}).flatMap(blockLines);
+    const lines = (w.review ? toBlocks(note.html, { marks: 'keep' }) : blocksOf(note.html)).flatMap(blockLines);
     const runs = lines.map((html) => runsOfHTML(html, w, { ...PLAIN, inNote: true })).join(BREAK_RUN);
     w.notes[kind].push(`<w:${tag} w:id="${num}"><w:p>${pPr(kind === 'foot' ? 'FootnoteText' : 'EndnoteText')}`
       + `<w:r><w:rPr><w:rStyle w:val="${refStyle}"/></w:rPr><w:${tag}Ref/></w:r><w:r><w:t xml:space="preserve"> </w:t></w:r>${runs}</w:p></w:${tag}>`);

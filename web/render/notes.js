@@ -4,7 +4,6 @@
 import { currentBook } from '../book/seams.js';
 import { isTextType } from '../book/types.js';
 import { term } from '../book/languages.js';
-import { toBlocks } from '../book/markup.js';
 import { showsIn } from '../book/editions.js';
 import { noteMarker } from './numbers.js';
 import { displayTitle } from './labels.js';
@@ -192,7 +191,7 @@ function inlineOf(block) {
 
 // A note's text: the inline markup of each of its blocks on its own line.
 function noteText(note) {
-  const html = toBlocks(note.html).map(inlineOf).filter(Boolean).join('<br/>');
+  const html = blocksOf(note.html).map(inlineOf).filter(Boolean).join('<br/>');
   return html ? stripNoteMarkers(html) : '&#160;';
 }
 
