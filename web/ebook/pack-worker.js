@@ -42,27 +42,41 @@ function writtenPart(entries, date) {
 // (`ref`): the pictures the stores of a run share. Bounded by their size.
 const held = recentMap({ maxSize: 64 * 1024 * 1024, sizeOf: (key, bytes) => bytes.length });
 
-function entryOf(item) {
-  if ('keep' in item) {
-    held.set(item.keep, item.data);
-    return { path: item.path, data: item.data, store: item.store };
+// Held bytes stored in an archive of their own, by path and date, while
+// they are held: the archives that share them take that entry as it is.
+const storedForms = new WeakMap();
+
+function storedForm(data, path, date) {
+  let forms = storedForms.get(data);
+  if (!forms) storedForms.set(data, (forms = new Map()));
+  const key = `${date}\u0000${path}`;
+  let made = forms.get(key);
+  if (!made) {
+    made = zipBytes([{ path, data, store: true }], { date: new Date(date) });
+    forms.set(key, made);
+    made.catch(() => forms.delete(key));
   }
-  if (!('ref' in item)) return item;
-  const data = held.get(item.ref);
+  return made;
+}
+
+function entryOf(item, date) {
+  if (!('keep' in item) && !('ref' in item)) return item;
+  const data = 'keep' in item ? item.data : held.get(item.ref);
   if (!data) throw new Error('bytes of the archive are no longer here');
-  return { path: item.path, data, store: item.store };
+  if ('keep' in item) held.set(item.keep, data);
+  return item.store ? { path: item.path, stored: storedForm(data, item.path, date) } : { path: item.path, data, store: item.store };
 }
 
 // The items of an archive with its parts taken out of the map; a part not
 // here (it failed) fails the archive, which the page then writes itself.
-function takeParts(items) {
+function takeParts(items, date) {
   const taken = new Map();
   for (const item of items) {
     if (!('key' in item)) continue;
     taken.set(item.key, parts.get(item.key));
     parts.delete(item.key);
   }
-  const out = items.map((item) => ('key' in item ? { part: taken.get(item.key) } : entryOf(item)));
+  const out = items.map((item) => ('key' in item ? { part: taken.get(item.key) } : entryOf(item, date)));
   if (out.some((item) => 'part' in item && !item.part)) throw new Error('a part of the archive is missing');
   return out;
 }
@@ -81,7 +95,7 @@ async function answer(data) {
       return [true, []];
     }
     case 'join': {
-      const bytes = await zipJoin(takeParts(data.items), { date: new Date(data.date) });
+      const bytes = await zipJoin(takeParts(data.items, data.date), { date: new Date(data.date) });
       return [bytes, [bytes.buffer]];
     }
     case 'drop':

@@ -26,18 +26,25 @@ export function zipBytes(entries, { date = new Date() } = {}) {
 /**
  * The bytes of a ZIP file of `items`, in order: entries as for `zipBytes`,
  * and parts ({part}: the bytes, or a promise of them, of a ZIP file that
- * `zipBytes` wrote of deflated entries only, with the same `date`). A
- * part's entries are taken over compressed as they are, not deflated
- * again, so an archive's text can be deflated while the rest of it is
- * still being made. The same bytes as `zipBytes` of all the entries.
+ * `zipBytes` wrote of deflated entries only, with the same `date`), and
+ * stored entries written before ({path, stored}: the bytes, or a promise
+ * of them, of a ZIP file that `zipBytes` wrote of that one stored entry,
+ * with the same `date`). These are taken over as they are, not deflated
+ * or read again, so an archive's text can be deflated while the rest of it
+ * is still being made, and a picture several archives share has its check
+ * sum worked out once. The same bytes as `zipBytes` of all the entries.
  */
 export async function zipJoin(items, { date = new Date() } = {}) {
   const zip = new JSZip();
   for (const item of items) {
     // JSZip keeps the compressed data of entries it reads, and writes them
-    // again as they are when the compression is the same (deflate here).
+    // again as they are when the compression is the same (deflate here;
+    // for a stored entry, once its own compression says so).
     if ('part' in item) await zip.loadAsync(await item.part);
-    else add(zip, item, date);
+    else if ('stored' in item) {
+      await zip.loadAsync(await item.stored);
+      zip.file(item.path).options.compression = 'STORE';
+    } else add(zip, item, date);
   }
   return zip.generateAsync(OPTIONS);
 }

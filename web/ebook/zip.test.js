@@ -56,6 +56,13 @@ test('an archive joined from parts deflated ahead is byte for byte the archive w
   const early = zipBytes([chapter, font], { date });
   const joined = await zipJoin([mimetype, { part: await early }, picture, { part: late }], { date });
   assert.deepEqual(joined, whole);
+  // A picture written stored once, in an archive of its own, taken as it is by two archives.
+  const stored = zipBytes([picture], { date });
+  for (let k = 0; k < 2; k++) {
+    const again = await zipJoin([mimetype, { part: early }, { path: picture.path, stored }, { part: late }], { date });
+    assert.deepEqual(again, whole, `archive ${k + 1} with the stored picture`);
+    assert.deepEqual(methods(again)[picture.path], 0, 'still stored, not deflated');
+  }
   // The page's own writer, without a worker, gives the same file.
   const archive = zipParts({ date });
   const first = archive.part([chapter, font]);
