@@ -3,12 +3,14 @@ import assert from 'node:assert/strict';
 import { deflateSync, inflateSync } from 'node:zlib';
 import { decodePNG } from './grey.js';
 
+// The Paeth predictor as the PNG format states it, written here apart from
+// the reader's: of left, up and upper left, the one nearest to left + up -
+// upper left, ties going to the earlier.
 const paeth = (a, b, c) => {
   const p = a + b - c;
-  const pa = Math.abs(p - a);
-  const pb = Math.abs(p - b);
-  const pc = Math.abs(p - c);
-  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  let best = a;
+  for (const v of [b, c]) if (Math.abs(p - v) < Math.abs(p - best)) best = v;
+  return best;
 };
 
 function chunk(kind, body) {
