@@ -75,7 +75,7 @@ const difference = (a, b) => {
 test('pages drawn on the canvas match the same pages of the PDF rendered by poppler', { timeout: 120000 }, async () => {
   const result = await session.page.evaluate(async (dpi) => {
     const { fixtureLayout } = await import('/testing/print-fixture.js');
-    const { engine, model, layout } = await fixtureLayout();
+    const { engine, model, layout } = await fixtureLayout(undefined, { forPdf: true });
     const bytes = await engine.pdf(model, layout, { bleed: 0 });
     // Pages with a display page, a chapter opening, body text with notes and a picture.
     const wanted = [];
@@ -472,14 +472,17 @@ test('a layout and its PDF give the page no fonts; drawing a page gives it the f
     const { engine, model, layout } = await fixtureLayout();
     await engine.pdf(model, layout, { bleed: 0 });
     const afterPdf = printFaces();
+    // A layout not made for a PDF leaves its grey pictures as they are (their deflating is the PDF's).
+    const deflatedAhead = Object.values(model.images).some((pic) => pic.greyDeflated);
     const canvas = document.createElement('canvas');
     engine.drawPage(canvas, layout.pages[model.elements.find((e) => e.type === 'chapter').startPage], layout, 1);
     const afterDraw = printFaces();
     const loaded = Object.keys(engine.faces).length;
     await engine.facesForDrawing();
-    return { afterPdf, afterDraw, loaded, readyAgain: printFaces() };
+    return { afterPdf, afterDraw, loaded, readyAgain: printFaces(), deflatedAhead };
   }).finally(() => own.close());
   assert.equal(result.afterPdf, 0);
+  assert.equal(result.deflatedAhead, false, 'grey pictures deflated only for a PDF layout');
   assert.ok(result.loaded > 0);
   assert.equal(result.afterDraw, result.loaded, 'every loaded face is there to draw with');
   assert.equal(result.readyAgain, result.loaded, 'asking again adds none twice');

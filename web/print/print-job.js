@@ -59,7 +59,7 @@ export function printJob(book = currentBook(), base = slug(book?.title), stamp =
       hint('Laying out the paperback’s pages…');
       await pause(30);
       const engine = await printReady();
-      const { model, layout } = await buildPrintLayout(book);
+      const { model, layout } = await buildPrintLayout(book, undefined, { forPdf: true });
       const total = layout.pages.length;
       hint(`Writing the ${total} pages of the paperback…`);
       let missing = (model.pictureProblems || []).length;

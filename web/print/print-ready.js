@@ -44,9 +44,10 @@ export async function printReady() {
  * Builds a layout of a book (the open one) in a design (the book's own):
  * the print model with its emoji pictures (none when they cannot be had),
  * laid out by the engine, with the model's pictures attached to the result
- * as `images`. Resolves to {model, layout}.
+ * as `images`. `forPdf`: the layout is made for a PDF. Resolves to
+ * {model, layout}.
  */
-export async function buildPrintLayout(book = currentBook(), style = styleOfBook(book)) {
+export async function buildPrintLayout(book = currentBook(), style = styleOfBook(book), { forPdf = false } = {}) {
   const engine = await printReady();
   const model = printModel(book, style);
   try {
@@ -55,7 +56,7 @@ export async function buildPrintLayout(book = currentBook(), style = styleOfBook
   } catch {
     model.emoji = {};
   }
-  const layout = await engine.layout(model);
+  const layout = await engine.layout(model, { forPdf });
   layout.images = model.images;
   return { model, layout };
 }

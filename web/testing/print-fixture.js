@@ -4,12 +4,12 @@ import { setSeams } from '../book/seams.js';
 import { fixtureBook } from '../render/fixture-book.js';
 import { buildPrintLayout, printReady } from '../print/print-ready.js';
 
-/** {book, engine, model, layout} of the fixture book. */
-export async function fixtureLayout(change = () => {}) {
+/** {book, engine, model, layout} of the fixture book; `forPdf` as for `buildPrintLayout`. */
+export async function fixtureLayout(change = () => {}, { forPdf = false } = {}) {
   const book = fixtureBook();
   change(book);
   setSeams({ currentBook: () => book });
   const engine = await printReady();
-  const { model, layout } = await buildPrintLayout(book);
+  const { model, layout } = await buildPrintLayout(book, undefined, { forPdf });
   return { book, engine, model, layout };
 }

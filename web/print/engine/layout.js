@@ -40,6 +40,7 @@ export function resultOf(E) {
  * pictures, runs the layout (twice when it has a contents page) and
  * returns the layout result of the last run. The model gains `images`,
  * `needsBleed` and `pageLabels`, and each element its `startPage`.
+ * `options` go to `preparePictures` (`forPdf`: made for a PDF).
  */
 export async function layout(model, options = {}) {
   // The pictures are decoded beside the page while its fonts are read.

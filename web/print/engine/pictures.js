@@ -58,8 +58,8 @@ let generation = 0;
 // What a prepared picture holds in memory, roughly.
 function footprint(src, pic) {
   const pixels = pic.canvas ? pic.canvas.width * pic.canvas.height * 4 : 0;
-  // The grey channel is held twice where it is also kept deflated.
-  const grey = (pic.grey?.length || 0) * (pic.greyDeflated ? 2 : 1);
+  // The grey channel counts twice: once a PDF is made it is kept deflated too.
+  const grey = 2 * (pic.grey?.length || 0);
   return pixels + (pic.bytes?.length || 0) + grey + 2 * src.length;
 }
 
@@ -225,16 +225,18 @@ async function rasterizeOnCanvas(src, grey, minWidth, keep) {
   // takes the grey channel, and the pages on screen draw the canvas.
   let encoding = null;
   const pic = { aspect: canvas.width / canvas.height, bytes: null, type, canvas, encode: () => (encoding ||= encodeCanvas(canvas, type, 0.9)) };
-  if (channel && !transparent) {
-    pic.grey = channel;
-    // A grey PDF takes the channel deflated: that is done now, beside the
-    // layout that follows, rather than on the page when the PDF is written.
-    if (canDeflateBeside()) {
-      pic.greyDeflated = deflateBeside(channel.slice(), () => deflateBytes(channel));
-      pic.greyDeflated.catch(() => {});
-    }
-  }
+  if (channel && !transparent) pic.grey = channel;
   return pic;
+}
+
+// A grey PDF takes a picture's channel deflated: for a layout made for a
+// PDF that is done beside the layout, rather than on the page when the PDF
+// is written, and kept with the picture for the PDFs after it. A layout
+// only drawn on screen leaves it.
+function deflateGreyAhead(pic) {
+  if (!pic.grey || pic.greyDeflated || !canDeflateBeside()) return;
+  pic.greyDeflated = deflateBeside(pic.grey.slice(), () => deflateBytes(pic.grey));
+  pic.greyDeflated.catch(() => {});
 }
 
 // Without a canvas: PNG and JPEG pictures as they are.
@@ -393,9 +395,10 @@ function startedAhead(items, fn) {
  * Fills the model's picture map before a layout: the book's pictures,
  * spread halves and bleed crops, emoji pictures and the ornament; sets
  * `needsBleed`. Pictures that cannot be prepared here are listed in the
- * model's `pictureProblems`.
+ * model's `pictureProblems`. `forPdf`: the layout is made for a PDF (its
+ * grey pictures are then deflated beside it).
  */
-export async function preparePictures(model, { rasterizer = rasterize } = {}) {
+export async function preparePictures(model, { rasterizer = rasterize, forPdf = false } = {}) {
   generation++;
   const images = model.images && typeof model.images === 'object' ? model.images : {};
   model.images = images;
@@ -407,6 +410,7 @@ export async function preparePictures(model, { rasterizer = rasterize } = {}) {
     const pic = await next(i);
     if (pic) images[sources[i]] = pic;
     else problems.push(sources[i]);
+    if (pic && forPdf) deflateGreyAhead(pic);
   }
   for (const [key, src] of Object.entries(model.emoji || {})) {
     if (images[`emoji:${key}`]) continue;
