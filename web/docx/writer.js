@@ -108,6 +108,10 @@ function writerState(book, review, now) {
 
   w.hyperlink = (href) => nextRel('hyperlink', href, true);
 
+  // The blocks of a text: with its review marks, or else as the ebooks read
+  // it (blocks already read for an ebook of the same text are taken as they are).
+  w.blocks = (html) => (w.review ? toBlocks(html, { marks: 'keep' }) : blocksOf(html));
+
   w.picture = (src, alt, maxInches, f = PLAIN) => {
     const parts = dataURLParts(src);
     const ext = parts && parts.base64 ? PICTURE_EXT[parts.mime] : null;
@@ -152,7 +156,7 @@ function writerState(book, review, now) {
     }
     num = ++w.noteCount[kind];
     w.noteNums.set(id, num);
-    const lines = (w.review ? toBlocks(note.html, { marks: 'keep' }) : blocksOf(note.html)).flatMap(blockLines);
+    const lines = w.blocks(note.html).flatMap(blockLines);
     const runs = lines.map((html) => runsOfHTML(html, w, { ...PLAIN, inNote: true })).join(BREAK_RUN);
     w.notes[kind].push(`<w:${tag} w:id="${num}"><w:p>${pPr(kind === 'foot' ? 'FootnoteText' : 'EndnoteText')}`
       + `<w:r><w:rPr><w:rStyle w:val="${refStyle}"/></w:rPr><w:${tag}Ref/></w:r><w:r><w:t xml:space="preserve"> </w:t></w:r>${runs}</w:p></w:${tag}>`);
@@ -319,7 +323,6 @@ function bodyXML(book, w, only) {
   line('Title', book.title);
   line('Subtitle', book.subtitle);
   line('Author', book.author);
-  const marks = w.review ? { marks: 'keep' } : {};
   book.elements.forEach((el, i) => {
     if (leftOutOfWord(book, el) || (only && !only.has(el.id))) return;
     if (!el.noWordHeading) {
@@ -333,9 +336,7 @@ function bodyXML(book, w, only) {
     }
     const kind = TYPES[el.type].kind;
     if ((kind !== 'text' && kind !== 'part') || !el.html) return;
-    // Without review marks the text reads as the ebooks read it: blocks
-    // already read for an ebook of this text are taken as they are.
-    for (const block of w.review ? toBlocks(el.html, marks) : blocksOf(el.html)) {
+    for (const block of w.blocks(el.html)) {
       // Print adds QR pictures after paragraphs with links; the Word file keeps the link.
       if (block.linkQr) continue;
       out.push(...blockXML(block, w));
