@@ -2,6 +2,7 @@
 // JSZip, and fonts cut down by HarfBuzz while the page lays out and
 // analyses the book. The subsetter is compiled and run once on a face as soon as the
 // page sends one, so that its first real use finds it ready.
+import './immediate.js';
 import { zipBytes, zipJoin } from './zip.js';
 import { hbSubset, subsetFont } from './subset.js';
 import { recentMap } from '../recent-map.js';
