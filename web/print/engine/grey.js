@@ -22,6 +22,36 @@ export function greyPixels(rgba, paper = 255) {
   return out;
 }
 
+// Whether the machine stores the low byte of a word first (as every
+// browser's does): a pixel is then one word, red in its low byte.
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+/**
+ * Turns canvas pixels (RGBA, as `getImageData` gives them) grey where they
+ * are (0.299 R + 0.587 G + 0.114 B, alpha kept) and gives the grey channel,
+ * one byte per pixel, rounded as the canvas's own bytes round (half to
+ * even). A loop of its own, so that it stays compiled from one picture to
+ * the next.
+ */
+export function greyCanvasPixels(rgba) {
+  const n = rgba.length >> 2;
+  const grey = new Uint8ClampedArray(n);
+  if (!LITTLE_ENDIAN || rgba.byteOffset % 4) {
+    for (let i = 0, j = 0; i < n; i++, j += 4) {
+      grey[i] = 0.299 * rgba[j] + 0.587 * rgba[j + 1] + 0.114 * rgba[j + 2];
+      rgba[j] = rgba[j + 1] = rgba[j + 2] = grey[i];
+    }
+    return new Uint8Array(grey.buffer);
+  }
+  const words = new Uint32Array(rgba.buffer, rgba.byteOffset, n);
+  for (let i = 0; i < n; i++) {
+    const p = words[i];
+    grey[i] = 0.299 * (p & 0xff) + 0.587 * ((p >>> 8) & 0xff) + 0.114 * ((p >>> 16) & 0xff);
+    words[i] = (p & 0xff000000) | (grey[i] * 0x010101);
+  }
+  return new Uint8Array(grey.buffer);
+}
+
 const paeth = (a, b, c) => {
   const p = a + b - c;
   const pa = Math.abs(p - a);

@@ -12,6 +12,7 @@ import { prepareEdges } from './edges.js';
 import { encodeCanvas } from './canvas-bytes.js';
 import { canDeflateBeside, deflateBeside } from './deflate-pool.js';
 import { deflateBytes } from './compress.js';
+import { greyCanvasPixels } from './grey.js';
 
 /** The widest a prepared book picture may be, in pixels. */
 export const MAX_WIDTH = 3600;
@@ -192,15 +193,7 @@ async function decode(src) {
 function toGrey(canvas) {
   const g = canvas.getContext('2d');
   const data = g.getImageData(0, 0, canvas.width, canvas.height);
-  const d = data.data;
-  const grey = new Uint8Array(d.length >> 2);
-  for (let i = 0, j = 0; i < d.length; i += 4, j++) {
-    const v = 0.299 * d[i] + 0.587 * d[i + 1] + 0.114 * d[i + 2];
-    d[i] = v;
-    d[i + 1] = v;
-    d[i + 2] = v;
-    grey[j] = d[i];
-  }
+  const grey = greyCanvasPixels(data.data);
   g.putImageData(data, 0, 0);
   return grey;
 }

@@ -32,6 +32,39 @@ test('grey pixels: luminance, with transparency flattened onto the paper', async
   assert.deepEqual([...got], cases.map((c) => c[4]));
 });
 
+test('canvas pixels turned grey in place: rounded as the canvas rounds, alpha kept, aligned or not', async () => {
+  const { greyCanvasPixels } = await import('./grey.js');
+  // What the canvas does byte by byte: its bytes round half to even.
+  const reference = (d) => {
+    const grey = new Uint8Array(d.length >> 2);
+    for (let i = 0, j = 0; i < d.length; i += 4, j++) {
+      const v = 0.299 * d[i] + 0.587 * d[i + 1] + 0.114 * d[i + 2];
+      d[i] = v;
+      d[i + 1] = v;
+      d[i + 2] = v;
+      grey[j] = d[i];
+    }
+    return grey;
+  };
+  let seed = 5;
+  const random = () => {
+    seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0;
+    return seed >>> 24;
+  };
+  const pixels = [[255, 255, 255, 255], [0, 0, 0, 0], [255, 0, 0, 200], [0, 255, 0, 1], [0, 0, 255, 128], [10, 20, 30, 255]];
+  for (let k = 0; k < 5000; k++) pixels.push([random(), random(), random(), random()]);
+  const flat = pixels.flat();
+  for (const offset of [0, 1]) {
+    const buffer = new ArrayBuffer(flat.length + 4);
+    const got = new Uint8ClampedArray(buffer, offset, flat.length);
+    got.set(flat);
+    const want = Uint8ClampedArray.from(flat);
+    const channel = greyCanvasPixels(got);
+    assert.deepEqual([...channel], [...reference(want)], `grey channel, offset ${offset}`);
+    assert.deepEqual([...got], [...want], `pixels, offset ${offset}`);
+  }
+});
+
 // ---- pictures kept between layouts ----------------------------------------
 
 const { bilevelPNG, dataURL } = await import('../../book/png.js');
