@@ -144,6 +144,37 @@ test('a picture asked for at several sizes at once goes to a worker once, and ea
   assert.deepEqual(own.errors, []);
 });
 
+test('the head start of a run sizes each store\'s cover too, and the build then finds it drawn', async () => {
+  const own = await openPage();
+  const result = await own.page.evaluate(async () => {
+    const Real = globalThis.Worker;
+    const posted = [];
+    globalThis.Worker = class extends Real {
+      postMessage(message, transfer) {
+        if (message?.sizes) posted.push({ src: message.src, sizes: message.sizes.map((s) => [s.width, s.quality]) });
+        super.postMessage(message, transfer);
+      }
+    };
+    try {
+      const { richBook } = await import('/ebook/fixture-epub.js');
+      const { buildEpub, prepareEbookPictures } = await import('/ebook/epub.js');
+      const book = richBook();
+      prepareEbookPictures(book, 'apple');
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const ahead = posted.filter((m) => m.src === book.cover.trim());
+      const before = posted.length;
+      await buildEpub(book, 'apple', { save: () => {} });
+      const later = posted.slice(before).filter((m) => m.src === book.cover.trim());
+      return { ahead, later: later.length };
+    } finally {
+      globalThis.Worker = Real;
+    }
+  }).finally(() => own.close());
+  // Apple's cover size, asked for before the build, and not again by it.
+  assert.deepEqual(result.ahead.map((m) => m.sizes), [[[1600, 0.85]]]);
+  assert.equal(result.later, 0);
+});
+
 test('workers that cannot draw give back every picture they hold, and the page draws them', async () => {
   const result = await session.page.evaluate(async ({ pics }) => {
     const Real = globalThis.Worker;

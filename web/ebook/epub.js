@@ -128,7 +128,13 @@ export function prepareEbookPictures(book, store = 'generic', opts = {}) {
   if (codec !== canvasCodec || !Array.isArray(book?.elements) || !drawsInWorkers()) return 0;
   const platform = Object.hasOwn(PLATFORMS, store) ? store : 'generic';
   const prefs = { ...PREF_DEFAULTS, ...storedPrefs(), ...(opts.prefs || {}) };
-  return startPictures(book.elements, platform, imageSizing(platform, prefs), codec).size;
+  // The cover first: a build waits for it before its pages.
+  let cover = 0;
+  if (coverInEbook(platform, book)) {
+    shrunkCover(book.cover.trim(), platform, coverSizing(platform, prefs), codec).catch(() => {});
+    cover = 1;
+  }
+  return cover + startPictures(book.elements, platform, imageSizing(platform, prefs), codec).size;
 }
 
 // Starts sizing the pictures of `elements` for a store: source → the
@@ -173,14 +179,19 @@ async function ornamentFile(style, platform, codec) {
   return (await pictureFile(src, 0.9, codec)) || pictureFile(svgDataURI(ornamentSVG('dots')), 0.9, codec);
 }
 
-async function coverFile(book, platform, sizing, codec) {
-  const src = book.cover.trim();
+// The cover sized for a store, through the memo the stores share.
+async function shrunkCover(src, platform, sizing, codec) {
   let width = sizing.width;
   if (platform === 'tolino') {
     const size = await pictureSize(src, codec);
     if (size) width = tolinoMaxWidth(size.w, size.h, width);
   }
-  const shrunk = await shrinkOnce(src, width, sizing.quality, codec);
+  return shrinkOnce(src, width, sizing.quality, codec);
+}
+
+async function coverFile(book, platform, sizing, codec) {
+  const src = book.cover.trim();
+  const shrunk = await shrunkCover(src, platform, sizing, codec);
   if (shrunk && CORE_TYPES.has(shrunk.type)) return { src, bytes: shrunk.bytes, mime: shrunk.type, ext: shrunk.ext };
   const file = await pictureFile(src, sizing.quality, codec);
   return file ? { src, ...file } : null;
