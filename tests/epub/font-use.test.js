@@ -86,3 +86,47 @@ test('an analysis of pages and a stylesheet met two stores back is taken again; 
   assert.deepEqual(result, { same: true, differs: true, oswald: true });
   assert.deepEqual(session.errors, []);
 });
+
+test('the next store\'s analysis reads the pages the last one parsed without parsing them again, and finds what a fresh analysis finds', async () => {
+  const result = await session.page.evaluate(async () => {
+    const { ebookFontUses } = await import('/ebook/font-use.js?reused');
+    const fresh = (await import('/ebook/font-use.js?fresh')).ebookFontUses;
+    const { xhtml } = await import('/ebook/page.js');
+    const pages = [
+      xhtml('One', '<p>Plain <b>bold</b> and <i>slanted</i> text.</p><h2 class="title">Head</h2>', 'en'),
+      xhtml('Two', '<p class="quote">Quoted <em>words</em>.</p><ul><li>An item</li></ul>', 'en'),
+      xhtml('Three', '<p>Only <span class="sc">small capitals</span> here.</p>', 'en'),
+    ];
+    const a = "body{font-family:'Lora', serif} h2{font-family:'Oswald', sans-serif}";
+    const b = "body{font-family:'Lora', serif} .quote{font-style:italic} .sc{font-variant:small-caps}";
+    const shape = (uses) => Object.fromEntries([...uses].map(([family, u]) => [family, { variants: [...u.variants].sort(), features: [...u.features].sort() }]));
+    await ebookFontUses(a, pages);
+    const parse = DOMParser.prototype.parseFromString;
+    let parsed = 0;
+    DOMParser.prototype.parseFromString = function (...args) {
+      parsed++;
+      return parse.apply(this, args);
+    };
+    let other;
+    let fewer;
+    try {
+      // Each store renders its pages anew: the same texts as new strings.
+      other = await ebookFontUses(b, pages.map((p) => [...p].join('')));
+      fewer = await ebookFontUses(a, pages.slice(1).map((p) => [...p].join('')));
+    } finally {
+      DOMParser.prototype.parseFromString = parse;
+    }
+    return {
+      parsed,
+      other: shape(other),
+      otherFresh: shape(await fresh(b, pages)),
+      fewer: shape(fewer),
+      fewerFresh: shape(await fresh(a, pages.slice(1))),
+    };
+  });
+  assert.equal(result.parsed, 0);
+  assert.deepEqual(result.other, result.otherFresh);
+  assert.deepEqual(result.fewer, result.fewerFresh);
+  assert.ok(result.other.lora.variants.includes('italic') && result.other.lora.features.includes('smcp'));
+  assert.deepEqual(session.errors, []);
+});

@@ -316,6 +316,11 @@ export async function ebookFontUses(css, pages, doc = globalThis.document) {
 const ANALYSED_KEPT = 4;
 const analysed = [];
 
+// The pages of the last analysis read as chains, parsed with their text cut
+// short, by their text: the chains only read them, and the next store of a
+// run (another stylesheet, or fewer pages) reads the same pages again.
+let lastShortParsed = new Map();
+
 async function analyse(css, pages, doc) {
   const frame = doc.createElement('iframe');
   frame.setAttribute('aria-hidden', 'true');
@@ -342,9 +347,12 @@ async function analyse(css, pages, doc) {
     // gathered first and styled once: a book's thousands of paragraphs
     // are a few dozen chains. Else each page is laid out as it stands.
     const chains = fontsFollowChains(rules) ? chainBuilder(inner, inner.body, attributesSelected(selectors)) : null;
+    const shortParsed = new Map();
     for (const page of pages) {
       await maybeYield();
-      const parsed = parser.parseFromString(chains ? withShortText(page) : page, 'application/xhtml+xml');
+      let parsed = chains ? lastShortParsed.get(page) : null;
+      if (!parsed) parsed = parser.parseFromString(chains ? withShortText(page) : page, 'application/xhtml+xml');
+      if (chains) shortParsed.set(page, parsed);
       if (parsed.getElementsByTagName('parsererror').length) continue;
       const body = parsed.getElementsByTagNameNS(XHTML_NS, 'body')[0];
       if (!body) continue;
@@ -362,6 +370,7 @@ async function analyse(css, pages, doc) {
       inner.body.replaceChildren();
     }
     if (chains) {
+      lastShortParsed = shortParsed;
       readPage(win, inner.body, uses, hostSelector, firstTextSelector, seen);
       inner.body.replaceChildren();
     }
