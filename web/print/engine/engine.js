@@ -37,6 +37,7 @@ export function createEngine(model, { hyphenator = null } = {}) {
     listRun: 0,
     prevLabels: null,
     labels: null,
+    contents: null,
     // Set as the layout goes (memo keys, reflow and spread trials, the
     // notes' hooks): named here so that the engine keeps one shape.
     setKey: undefined,

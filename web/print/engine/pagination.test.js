@@ -173,6 +173,33 @@ test('the contents page prints the labels its own layout ends with, also when th
   assert.deepEqual((await layout(book(130))).labels, { toc: '1', pre: '2', c2: '6' });
 });
 
+test('the contents laid out again alone with the labels give the book the whole book laid out again gives, also when they take more pages', async () => {
+  // Entries of 40 characters take one line without a number and two with
+  // one: thirty of them fill one page, or run on to a second.
+  const book = (tag, text) => {
+    const m = model();
+    const chapters = Array.from({ length: 30 }, (_, k) => chapter(k + 2, [p(lines(k % 7 ? 12 : 50))], { id: `${tag}${k}`, isStart: k === 0, beginOn: 'either', head: { title: `Part ${'abcdefghijklmnopqrstuvwxyzABCD'[k]}` } }));
+    m.elements = [
+      { index: 0, id: `${tag}t`, type: 'title', headers: false, beginOn: 'right', head: { title: 'Tide' } },
+      { index: 1, id: `${tag}toc`, type: 'toc', headers: false, beginOn: 'right', head: { title: 'Contents' }, tocEntries: chapters.map((c) => ({ id: c.id, text: text(c), level: 0 })) },
+      ...chapters,
+    ];
+    return m;
+  };
+  const ops = (pages) => JSON.stringify(pages.map((pg) => [pg.side, pg.blank, pg.long, pg.label, pg.ops]));
+  for (const [tag, text, tocPages] of [['short', (c) => c.head.title, 1], ['long', (c) => `${c.head.title} `.padEnd(40, 'x'), 2]]) {
+    const result = await layout(book(tag, text));
+    // The old way: the whole book once more with the labels of a first pass.
+    const twice = run(book(tag, text), { labels: run(book(tag, text)).labels });
+    assert.equal(ops(result.pages), ops(twice.pages), tag);
+    assert.deepEqual(result.labels, twice.labels, tag);
+    const contents = result.pages.filter((pg) => pg.el === 1);
+    assert.equal(contents.length, tocPages, tag);
+    const printed = contents.flatMap((pg) => pg.ops.filter((o) => o.op === 'text' && !o.deco && /^\d+$/.test(o.t)).map((o) => o.t));
+    assert.deepEqual(printed, Array.from({ length: 30 }, (_, k) => result.labels[`${tag}${k}`]), tag);
+  }
+});
+
 test('running heads and numbers follow the header record, and can be redrawn alone', () => {
   const m = model({ book: { title: 'Tide', author: 'Ann Lee' } });
   m.header = { vh: 'author', rh: 'title', vf: 'none', rf: 'none', number: 'head-outside', opening: true };
