@@ -104,8 +104,13 @@ function pngPassThrough(bytes) {
 // A face's font in the document, embedded whole on first use; faces that
 // share their file (a slanted stand-in and its upright) share the font.
 class Fonts {
-  constructor(doc) {
+  // `pack(bytes)`: a font file deflated (a promise), begun when the font is
+  // first used; the library would deflate it with its own script deflate
+  // while the file is written (see `usePacked`).
+  constructor(doc, pack = null) {
     this.doc = doc;
+    this.pack = pack;
+    this.packed = new Map();
     this.byKey = new Map();
     this.byBytes = new Map();
     this.names = new Map();
@@ -125,6 +130,11 @@ class Fonts {
         throw new Error(`The font ${f.family} couldn’t be embedded: ${error?.message || error}`);
       }
       entry = { font, name: PDFName.of(`F${++this.count}`), fk: f.fk, widths: widthsOf(f.fk) };
+      if (this.pack) {
+        const packed = Promise.resolve().then(() => this.pack(f.bytes));
+        packed.catch(() => {});
+        this.packed.set(f.bytes, packed);
+      }
       // The library would ask every glyph of the character set for its
       // metrics to write the widths; the widths of every glyph are read
       // from the metrics table at once instead (see `mendFonts`).
@@ -154,6 +164,23 @@ class Fonts {
     }
     return out;
   }
+}
+
+// Has the library take the font files deflated beside the writing (by
+// their bytes) when it embeds them, instead of deflating them itself; any
+// other stream, or a font whose deflating failed, it deflates as before.
+async function usePacked(doc, fonts) {
+  const packed = new Map();
+  for (const [bytes, made] of fonts.packed) {
+    const out = await made.catch(() => null);
+    if (out) packed.set(bytes, out);
+  }
+  const ctx = doc.context;
+  const flate = ctx.flateStream;
+  ctx.flateStream = function flateStream(contents, dict = {}) {
+    const ready = packed.get(contents);
+    return ready ? this.stream(ready, { ...dict, Filter: 'FlateDecode' }) : flate.call(this, contents, dict);
+  };
 }
 
 // Every glyph's advance, so that glyphs reached by the layout features
@@ -466,12 +493,13 @@ function pageContent(page, node, fonts, pics, X, Y) {
 export async function pdf(model, layout, { bleed = 0, progress = null, warn = null } = {}) {
   const doc = await PDFDocument.create();
   doc.registerFontkit(fontkit);
-  const fonts = new Fonts(doc);
   const deflate = await deflater(doc);
-  const pictures = new Pictures(doc, model.images || layout.images, { grey: !model.colorImages, deflate });
   // In a browser page each page's content is compressed in a worker while
   // the next pages are written; its stream is put in place when it is back.
   const beside = !nodeZlib && canDeflateBeside();
+  // The fonts' files likewise (a copy goes: the faces keep their bytes).
+  const fonts = new Fonts(doc, beside ? (bytes) => deflateBeside(bytes.slice(), () => deflate(bytes)) : deflate);
+  const pictures = new Pictures(doc, model.images || layout.images, { grey: !model.colorImages, deflate });
   const pending = [];
   const { W, H } = layout;
   const b = bleed > 0 ? bleed : 0;
@@ -513,6 +541,7 @@ export async function pdf(model, layout, { bleed = 0, progress = null, warn = nu
   }
   await Promise.all(pending);
   if (progress) progress(total, total);
+  await usePacked(doc, fonts);
   await doc.flush();
   mendFonts(doc, fonts);
   const book = model.book || {};

@@ -159,6 +159,29 @@ test('an OpenType font with CFF outlines is embedded as CIDFontType0 with a Font
   assert.deepEqual(seen.ttf, { subtype: '/CIDFontType2', map: true, file2: true, file3: null });
 });
 
+test('each font file, deflated beside the writing, reads back as its own face\'s file', async () => {
+  const faces = ['eb-garamond-regular', 'eb-garamond-bold', 'opendyslexic-regular'];
+  const layout = layoutOf([faces.map((face, k) => text('Same words', face, 72, 100 + 30 * k)), [text('Again', 'eb-garamond-bold')]]);
+  const doc = await load(await pdf({ book: {} }, layout));
+  const ctx = doc.context;
+  const files = {};
+  for (const index of [0, 1]) {
+    const fonts = doc.getPage(index).node.Resources().lookup(PDFName.of('Font'));
+    for (const key of fonts.keys()) {
+      const type0 = fonts.lookup(key);
+      const cid = ctx.lookup(type0.get(PDFName.of('DescendantFonts'))).lookup(0);
+      const descriptor = ctx.lookup(cid.get(PDFName.of('FontDescriptor')));
+      const stream = ctx.lookup(descriptor.get(PDFName.of('FontFile2')) || descriptor.get(PDFName.of('FontFile3')));
+      assert.equal(stream.dict.get(PDFName.of('Filter')).asString(), '/FlateDecode');
+      const name = type0.get(PDFName.of('BaseFont')).asString();
+      const face = /OpenDyslexic/i.test(name) ? 'opendyslexic-regular' : /Bold/i.test(name) ? 'eb-garamond-bold' : 'eb-garamond-regular';
+      files[face] = inflateSync(Buffer.from(stream.contents));
+    }
+  }
+  assert.deepEqual(Object.keys(files).sort(), [...faces].sort());
+  for (const face of faces) assert.ok(Buffer.from(FACES[face].bytes).equals(files[face]), face);
+});
+
 test('pictures are embedded once; a picture that cannot be placed is reported, not dropped in silence', async () => {
   const images = { a: { aspect: 2, bytes: png(4, 2), type: 'image/png' } };
   const pic = { op: 'image', key: 'a', x: 10, y: 10, w: 40, h: 20 };
