@@ -66,8 +66,10 @@ export function dataURLBytes(src) {
   }
 }
 
-// Enough of a picture's start for its header, even behind a long EXIF block.
+// Enough of a picture's start for its header, even behind a long EXIF
+// block; most say it in the first few hundred bytes.
 const HEAD_CHARS = 96 * 1024;
+const SHORT_HEAD_CHARS = 4 * 1024;
 
 /**
  * The pixel size a base64 data URL's header gives ({w, h}), read from the
@@ -76,8 +78,12 @@ const HEAD_CHARS = 96 * 1024;
 export function dataURLHeaderSize(src) {
   const parts = dataURLParts(src);
   if (!parts?.base64) return null;
-  const head = src.slice(parts.start, parts.start + HEAD_CHARS);
-  return headerSize(base64ToBytes(head.slice(0, head.length - (head.length % 4))) || new Uint8Array(0));
+  const sizeIn = (chars) => {
+    const head = src.slice(parts.start, parts.start + chars);
+    return headerSize(base64ToBytes(head.slice(0, head.length - (head.length % 4))) || new Uint8Array(0));
+  };
+  // A header cut short says nothing rather than something wrong.
+  return sizeIn(SHORT_HEAD_CHARS) || (src.length - parts.start > SHORT_HEAD_CHARS ? sizeIn(HEAD_CHARS) : null);
 }
 
 /** Bytes as a base64 data URL of a type. */

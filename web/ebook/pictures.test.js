@@ -194,4 +194,10 @@ test('the header size of a data URL is read from its start alone', () => {
   assert.deepEqual(dataURLHeaderSize(png.slice(0, 80)), { w: 321, h: 123 });
   assert.equal(dataURLHeaderSize('data:image/png;base64,AAAA'), null);
   assert.equal(dataURLHeaderSize('data:image/svg+xml,%3Csvg%2F%3E'), null);
+  // A JPEG whose frame header follows a long block of camera data.
+  const exif = 20000;
+  const jpeg = new Uint8Array(2 + 2 + exif + 11 + 2);
+  jpeg.set([0xff, 0xd8, 0xff, 0xe1, exif >> 8, exif & 255]);
+  jpeg.set([0xff, 0xc0, 0, 11, 8, 0x01, 0x2c, 0x02, 0x58, 3, 0, 0xff, 0xd9], 4 + exif);
+  assert.deepEqual(dataURLHeaderSize(bytesToDataURL(jpeg, 'image/jpeg')), { w: 600, h: 300 });
 });
