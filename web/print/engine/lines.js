@@ -82,7 +82,10 @@ export function breakLines(E, words, options = {}) {
     ...options,
   };
   const sw = monoSpace(words) || spaceW(E, o.role, o.size, o.track);
-  const avail = (n) => o.width - (n === 0 ? o.firstIndent : 0) - (n < o.dropLines ? o.dropW : 0) - (n < o.wrapLines ? o.wrapW : 0);
+  // The widths are read out of the options once: the options' shape varies
+  // with the caller, and the line breaker asks this for every break.
+  const { width, firstIndent, dropLines, dropW, wrapLines, wrapW } = o;
+  const avail = (n) => width - (n === 0 ? firstIndent : 0) - (n < dropLines ? dropW : 0) - (n < wrapLines ? wrapW : 0);
   avail.steady = Math.max(1, o.dropLines, o.wrapLines);
   let lines = null;
   if (o.align === 'justify' && !o.code && !o.fill && E.model?.lineBreaking !== 'simple') {
