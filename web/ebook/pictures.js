@@ -61,15 +61,23 @@ function result(encoded) {
 }
 
 // The source picture of a data URL, decoded at most once for all the steps
-// that draw it.
+// that draw it, and drawn once at each size and background they ask for
+// (the stores of a run ask one size at several qualities).
 function source(src, codec) {
   const parts = dataURLParts(src);
   const bytes = parts ? dataURLBytes(src) : null;
   let picture = null;
+  const drawn = new Map();
   return {
     mime: parts?.mime || '',
     bytes,
     picture: () => (picture ||= codec.decode(bytes, parts.mime)),
+    draw: (decoded, width, height, background) => {
+      const key = `${width}x${height} ${background}`;
+      let surface = drawn.get(key);
+      if (!surface) drawn.set(key, (surface = codec.draw(decoded, width, height, background)));
+      return surface;
+    },
   };
 }
 
@@ -88,7 +96,7 @@ async function fit(src, maxWidth, quality, codec) {
   const picture = await src.picture();
   if (src.mime === 'image/png' && picture.width <= maxWidth) return null;
   const { width, height } = scaled(picture, maxWidth);
-  const surface = codec.draw(picture, width, height, src.mime === 'image/jpeg' ? '#ffffff' : null);
+  const surface = src.draw(picture, width, height, src.mime === 'image/jpeg' ? '#ffffff' : null);
   const out = result(await codec.encode(surface, src.mime, quality));
   return out && out.bytes.length < 0.95 * src.bytes.length ? out : null;
 }
@@ -97,7 +105,7 @@ async function asJPEG(src, maxWidth, quality, codec) {
   if (src.mime !== 'image/png' || !src.bytes) return null;
   const picture = await src.picture();
   const { width, height } = scaled(picture, maxWidth);
-  const surface = codec.draw(picture, width, height, null);
+  const surface = src.draw(picture, width, height, null);
   // A PNG without an alpha channel or a transparency chunk is opaque as it
   // stands: reading every pixel back would only say so again.
   if (!pngWithoutAlpha(src.bytes) && !codec.opaque(surface)) return null;

@@ -5,7 +5,7 @@ import pngjs from 'pngjs';
 import jpeg from 'jpeg-js';
 import { nodeCodec } from '../testing/node-codec.js';
 import { bytesToDataURL, dataURLBytes, dataURLHeaderSize, dataURLParts, headerSize, pngWithoutAlpha, sniffPicture } from './data-url.js';
-import { PNG_TO_JPEG_OVER, fitImage, opaquePNGAsJPEG, pictureSize, shrinkImage, svgToPNG, toJPEG, tolinoMaxWidth } from './pictures.js';
+import { PNG_TO_JPEG_OVER, fitImage, opaquePNGAsJPEG, pictureSize, shrinkImage, shrinkerOf, svgToPNG, toJPEG, tolinoMaxWidth } from './pictures.js';
 import { buildEpub } from './epub.js';
 import { readEpub } from './fixture-epub.js';
 
@@ -167,6 +167,24 @@ test('a PNG without an alpha channel or transparency chunk is known opaque from 
   assert.deepEqual(seen, []);
   assert.equal((await opaquePNGAsJPEG(bytesToDataURL(encode(6, true, 128), 'image/png'), 1200, 0.8, spy)), null);
   assert.deepEqual(seen, [4]);
+});
+
+test('one picture for several stores is drawn once at each size, whatever the qualities asked at it', async () => {
+  const drawn = [];
+  const spy = { ...nodeCodec, draw: (p, w, h, bg) => (drawn.push(`${w} ${bg}`), nodeCodec.draw(p, w, h, bg)) };
+  const src = photoPNG(1000, 300, { noise: true, grain: 3 });
+  const shrink = shrinkerOf(src, spy);
+  const sizes = [[1200, 0.8], [800, 0.8], [1200, 0.88], [800, 0.85], [1600, 0.82]];
+  const got = [];
+  for (const [w, q] of sizes) got.push(await shrink(w, q));
+  // Its own 1000 pixels (the PNG is not wider than 1200 or 1600) and 800.
+  assert.deepEqual(drawn, ['1000 null', '800 null']);
+  // Each the same as that store's picture drawn on its own.
+  for (let k = 0; k < sizes.length; k++) {
+    const alone = await shrinkImage(src, sizes[k][0], sizes[k][1], nodeCodec);
+    assert.equal(got[k].type, alone.type);
+    assert.ok(Buffer.from(got[k].bytes).equals(Buffer.from(alone.bytes)), String(sizes[k]));
+  }
 });
 
 test('stores whose widths both exceed a PNG share its one JPEG; a wider PNG is drawn for each width', async () => {
