@@ -45,7 +45,12 @@ const DATA_SRC_VALUE = /\bsrc="data:[^"]*"/g;
  * store of a run reads the book's tags and classes, and a chapter's
  * pictures are megabytes of base64 in which none is to be found.
  */
-export const markupWithoutData = elementMemo((html) => (html.includes('src="data:') ? html.replace(DATA_SRC_VALUE, 'src=""') : html));
+export const markupWithoutData = elementMemo((html) => withoutDataSources(html));
+
+/** Markup with each `src="data:…"` written `src=""` (see `markupWithoutData`). */
+export function withoutDataSources(html) {
+  return html.includes('src="data:') ? html.replace(DATA_SRC_VALUE, 'src=""') : html;
+}
 
 /** True for a base64 data URL of one of the given MIME types. */
 export function isBase64Picture(src, types) {

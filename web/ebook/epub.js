@@ -16,7 +16,7 @@ import { buildCSS } from '../design/stylesheet.js';
 import { currentStyle } from '../design/designs.js';
 import { ornamentImage, ornamentSVG, svgDataURI } from '../design/ornaments.js';
 import { text, token } from '../render/safe.js';
-import { CORE_TYPES, PICTURE_EXT, dataURLBytes, dataURLHeaderSize, dataURLParts, markupWithoutData } from './data-url.js';
+import { CORE_TYPES, PICTURE_EXT, dataURLBytes, dataURLHeaderSize, dataURLParts, markupWithoutData, withoutDataSources } from './data-url.js';
 import { canvasCodec, defaultCodec } from './codec.js';
 import {
   coverSizing, imageSizing, pictureSize, svgToPNG, toCorePicture, tolinoMaxWidth,
@@ -114,6 +114,11 @@ const DATA_SRC = /\bsrc="(data:image\/[^"]+)"/g;
 // The pictures in an element's text, kept by element: matching again for
 // every store of a run would give each store new strings of the pictures'
 // megabytes, hashed and compared afresh by the memo of shrunk pictures.
+// Whether an element's text shows an emoji, kept by element: pictures'
+// data is megabytes in which none is to be found, and only text between
+// tags is given emoji pictures.
+const holdsEmoji = elementMemo((html) => findEmoji(withoutDataSources(html)).length > 0);
+
 const dataSources = elementMemo((html) => (html.includes('src="data:image/') ? [...html.matchAll(DATA_SRC)].map((m) => m[1]) : []));
 
 /**
@@ -334,7 +339,7 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   // 9. Emoji pictures, for the stores that need them.
   let pack = null;
   const emojiUsed = new Set();
-  if (EMOJI_PICTURE_STORES.has(platform) && included.some((i) => findEmoji(elements[i].html).length || findEmoji(elements[i].title).length)) {
+  if (EMOJI_PICTURE_STORES.has(platform) && included.some((i) => holdsEmoji(elements[i]) || findEmoji(elements[i].title).length)) {
     try {
       pack = await (opts.emojiPack || emojiPack)();
     } catch {
