@@ -45,7 +45,7 @@ const DATA_SRC_VALUE = /\bsrc="data:[^"]*"/g;
  * store of a run reads the book's tags and classes, and a chapter's
  * pictures are megabytes of base64 in which none is to be found.
  */
-export const markupWithoutData = elementMemo((html) => withoutDataSources(html));
+export const markupWithoutData = elementMemo(withoutDataSources);
 
 /** Markup with each `src="data:…"` written `src=""` (see `markupWithoutData`). */
 export function withoutDataSources(html) {

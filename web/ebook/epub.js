@@ -111,14 +111,14 @@ async function storePicture(src, mime, platform, sizing, codec) {
 
 const DATA_SRC = /\bsrc="(data:image\/[^"]+)"/g;
 
-// The pictures in an element's text, kept by element: matching again for
-// every store of a run would give each store new strings of the pictures'
-// megabytes, hashed and compared afresh by the memo of shrunk pictures.
 // Whether an element's text shows an emoji, kept by element: pictures'
 // data is megabytes in which none is to be found, and only text between
 // tags is given emoji pictures.
 const holdsEmoji = elementMemo((html) => findEmoji(withoutDataSources(html)).length > 0);
 
+// The pictures in an element's text, kept by element: matching again for
+// every store of a run would give each store new strings of the pictures'
+// megabytes, hashed and compared afresh by the memo of shrunk pictures.
 const dataSources = elementMemo((html) => (html.includes('src="data:image/') ? [...html.matchAll(DATA_SRC)].map((m) => m[1]) : []));
 
 /**
