@@ -43,21 +43,25 @@ function writtenPart(entries, date) {
 // (`ref`): the pictures the stores of a run share. Bounded by their size.
 const held = recentMap({ maxSize: 64 * 1024 * 1024, sizeOf: (key, bytes) => bytes.length });
 
-// Held bytes stored in an archive of their own, by path and date, while
-// they are held: the archives that share them take that entry as it is.
+// Held bytes stored in an archive of their own, by path, while they are
+// held: the archives that share them take that entry as it is. Only the
+// latest run's date is kept: a picture held over many runs (each with a
+// date of its own) would otherwise gather a copy for every one.
 const storedForms = new WeakMap();
 
 function storedForm(data, path, date) {
   let forms = storedForms.get(data);
   if (!forms) storedForms.set(data, (forms = new Map()));
-  const key = `${date}\u0000${path}`;
-  let made = forms.get(key);
-  if (!made) {
-    made = zipBytes([{ path, data, store: true }], { date: new Date(date) });
-    forms.set(key, made);
-    made.catch(() => forms.delete(key));
+  let form = forms.get(path);
+  if (!form || form.date !== date) {
+    const made = zipBytes([{ path, data, store: true }], { date: new Date(date) });
+    form = { date, made };
+    forms.set(path, form);
+    made.catch(() => {
+      if (forms.get(path) === form) forms.delete(path);
+    });
   }
-  return made;
+  return form.made;
 }
 
 function entryOf(item, date) {
