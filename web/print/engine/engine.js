@@ -17,7 +17,7 @@ export const FONT_ROLES = ['body', 'head', 'num', 'mono', 'drop', 'sans', 'note'
 export function createEngine(model, { hyphenator = null } = {}) {
   const emoji = model.emoji && typeof model.emoji === 'object' ? model.emoji : {};
   if (!model.images || typeof model.images !== 'object') model.images = {};
-  return installNotes({
+  return unsettled(installNotes({
     model,
     ...engineGeometry(model),
     fonts: model.fonts || {},
@@ -32,7 +32,7 @@ export function createEngine(model, { hyphenator = null } = {}) {
     unplaced: [],
     pages: [],
     page: null,
-    y: 0,
+    y: Number.NaN,
     wrap: null,
     listRun: 0,
     prevLabels: null,
@@ -43,6 +43,7 @@ export function createEngine(model, { hyphenator = null } = {}) {
     setKey: undefined,
     piecesKey: undefined,
     cuts: null,
+    backMoves: null,
     loosen: null,
     evened: null,
     pending: null,
@@ -55,7 +56,26 @@ export function createEngine(model, { hyphenator = null } = {}) {
     addNotes: null,
     drawNotes: null,
     takeCarried: null,
-  });
+  }));
+}
+
+// The fields a layout changes as it goes.
+const CHANGING = [
+  'hyphOn', 'missing', 'page', 'y', 'wrap', 'listRun', 'prevLabels', 'labels', 'contents', 'setKey', 'piecesKey',
+  'cuts', 'backMoves', 'loosen', 'evened', 'pending', 'trial', 'canReflow', 'canLoosen', 'onSet', 'judge', 'carried',
+];
+
+// Each changing field written once, before the layout begins: the engine
+// takes a field that has never changed for a constant in the code it
+// compiles, and the first change in the middle of a layout would throw
+// that code away (for every function that reads the state).
+function unsettled(E) {
+  for (const key of CHANGING) {
+    const value = E[key];
+    E[key] = typeof value === 'number' ? (value === 1 ? 2 : 1) : typeof value === 'boolean' ? !value : value === null ? undefined : null;
+    E[key] = value;
+  }
+  return E;
 }
 
 /**

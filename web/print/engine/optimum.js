@@ -270,7 +270,9 @@ function search(items, avail, tolerance, hyphens, count = 0) {
       if (Math.abs(fit - a.fit) > 1) d += ADJ_DEMERITS;
       if (forced && a.flag) d += FINAL_HYPHEN;
       // A paragraph set to a count of lines must not end on a lone short word.
-      if (count && i === n - 1 && sumGlue[i] - sumGlue[a.start] <= 1 && natural < width / 4) continue;
+      // (Worked out for every paragraph's end, counted or not, so that the
+      // search has met these sums before its first counted paragraph.)
+      if (i === n - 1 && sumGlue[i] - sumGlue[a.start] <= 1 && natural < width / 4 && count) continue;
       const total = a.total + d;
       const line = a.line + 1;
       if (count && line > count) continue;
@@ -291,7 +293,12 @@ function search(items, avail, tolerance, hyphens, count = 0) {
         if (!best.has(k) || node.total < best.get(k).total) best.set(k, node);
       }
       if (!best.size) return null;
-      active = [...best.values()].map((node) => ({ ...node, fit: 1, flag: false, run: 0 }));
+      // Written out like every other node (a copy made by spreading has a
+      // shape of its own), in a list made like the first one.
+      active = [];
+      for (const node of best.values()) {
+        active.push({ at: node.at, start: node.start, line: node.line, fit: 1, run: 0, total: node.total, prev: node.prev, flag: false, r: node.r });
+      }
       continue;
     }
     for (const node of next.values()) active.push(node);
