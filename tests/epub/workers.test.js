@@ -109,7 +109,7 @@ for (const fail of [false, true]) {
   });
 }
 
-test('a picture asked for at several sizes at once goes to a worker once, and each size is the one the page draws', async () => {
+test('a picture asked for at several sizes at once (and as a whole JPEG) goes to a worker once, and each is the one the page draws', async () => {
   // A page of its own: the tests above leave theirs without workers.
   const own = await openPage();
   const result = await own.page.evaluate(async ({ pics }) => {
@@ -122,23 +122,35 @@ test('a picture asked for at several sizes at once goes to a worker once, and ea
       }
     };
     try {
-      const { shrinkInTurn } = await import('/ebook/shrink-pool.js?sizes');
-      const { shrinkImage } = await import('/ebook/pictures.js');
+      const { shrinkInTurn, toJPEGInTurn } = await import('/ebook/shrink-pool.js?sizes');
+      const { shrinkImage, toJPEG } = await import('/ebook/pictures.js');
       const { canvasCodec } = await import('/ebook/codec.js');
       const sources = await new Function(`return (${pics})`)()();
       const sizes = [[300, 0.8], [300, 0.5], [200, 0.8]];
       // As a run asks: every store's sizes, one store after another.
       const asked = sizes.flatMap(([w, q]) => sources.map((src) => shrinkInTurn(src, w, q, canvasCodec)));
+      // And each as a cover picture is asked for: whole, on white.
+      const wholes = sources.map((src) => toJPEGInTurn(src, canvasCodec));
       const shrunk = await Promise.all(asked);
       const onPage = await Promise.all(sizes.flatMap(([w, q]) => sources.map((src) => shrinkImage(src, w, q, canvasCodec))));
       const same = (a, b) => (a === null || b === null ? a === b : a.type === b.type && a.bytes.length === b.bytes.length && a.bytes.every((x, i) => x === b.bytes[i]));
-      return { posted, same: shrunk.map((s, i) => same(s, onPage[i])), lengths: shrunk.map((s) => s?.bytes.length ?? 0) };
+      const jpegs = await Promise.all(wholes);
+      const jpegsHere = await Promise.all(sources.map((src) => toJPEG(src, canvasCodec)));
+      return {
+        posted,
+        same: shrunk.map((s, i) => same(s, onPage[i])),
+        lengths: shrunk.map((s) => s?.bytes.length ?? 0),
+        wholeSame: jpegs.map((b, i) => same({ type: 'jpeg', bytes: b }, { type: 'jpeg', bytes: jpegsHere[i] })),
+        wholeJPEG: jpegs.map((b) => b[0] === 0xff && b[1] === 0xd8),
+      };
     } finally {
       globalThis.Worker = Real;
     }
   }, { pics: pictures.toString() }).finally(() => own.close());
-  assert.deepEqual(result.posted, [3, 3, 3]);
+  assert.deepEqual(result.posted, [4, 4, 4]);
   assert.deepEqual(result.same, Array(9).fill(true));
+  assert.deepEqual(result.wholeSame, [true, true, true], 'the whole JPEG is the one the page draws');
+  assert.deepEqual(result.wholeJPEG, [true, true, true]);
   // The large picture's three sizes differ.
   assert.equal(new Set([result.lengths[0], result.lengths[3], result.lengths[6]]).size, 3);
   assert.deepEqual(own.errors, []);

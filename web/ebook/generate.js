@@ -14,7 +14,7 @@ import { trimOf, trimText } from '../print/trims.js';
 import { printPrefs } from '../print/settings.js';
 import { buildDocx } from '../docx/export.js';
 import { buildEpub, GEN_PREF_KEY, prepareEbookPictures } from './epub.js';
-import { toJPEG } from './pictures.js';
+import { drawsInWorkers, toJPEGInTurn } from './shrink-pool.js';
 import { tolinoCoverJPEG } from './tolino.js';
 import { giveWay } from './yielding.js';
 
@@ -92,7 +92,16 @@ export const JOB_MAKERS = Object.freeze({
   epub: (book, store, prefs, run = {}) => buildEpub(book, store, { prefs, archiveDate: run.date }),
   // Sizes an EPUB's pictures ahead, in workers, while earlier jobs run.
   prepareEpub: (book, store, prefs) => prepareEbookPictures(book, store, { prefs }),
-  cover: async (book, store) => new Blob([store === 'tolino' ? await tolinoCoverJPEG(book.cover.trim()) : await toJPEG(book.cover.trim())], { type: 'image/jpeg' }),
+  // The cover picture, drawn beside the page where workers draw; tolino's
+  // from `plain` (a promise of the others' cover picture) unless too big.
+  cover: async (book, store, plain = null) => {
+    const src = book.cover.trim();
+    const first = plain ? new Uint8Array(await (await plain).arrayBuffer()) : null;
+    const bytes = store === 'tolino' ? await tolinoCoverJPEG(src, undefined, first) : await toJPEGInTurn(src);
+    return new Blob([bytes], { type: 'image/jpeg' });
+  },
+  // Whether cover pictures are drawn ahead, in workers, while earlier jobs run.
+  coverAhead: () => drawsInWorkers(),
   print: (book, base, stamp) => printJob(book, base, stamp),
   docx: (book) => buildDocx({ book }),
 });
@@ -114,11 +123,13 @@ export function genJobs(stores, print, docx, base, stamp, book = currentBook(), 
   // The ebooks of a run share the date of the files in their archives.
   const run = { date: new Date() };
   const cover = isImageDataURL(String(book?.cover ?? '').trim());
-  // Every store but tolino takes the same cover picture: drawn once per run.
+  // Every store but tolino takes the same cover picture, drawn once per
+  // run; tolino's starts from it.
   const covers = new Map();
   const coverOf = (store) => {
     const kind = store === 'tolino' ? 'tolino' : 'jpeg';
-    if (!covers.has(kind)) covers.set(kind, makers.cover(book, store));
+    // (Any other store's cover stands for all of theirs.)
+    if (!covers.has(kind)) covers.set(kind, kind === 'tolino' ? makers.cover(book, store, coverOf('kindle')) : makers.cover(book, store));
     return covers.get(kind);
   };
   for (const store of stores || []) {
@@ -128,7 +139,14 @@ export function genJobs(stores, print, docx, base, stamp, book = currentBook(), 
       () => makers.epub(book, store, prefs, run));
     if (makers.prepareEpub) ebook.prepare = () => makers.prepareEpub(book, store, prefs);
     jobs.push(ebook);
-    if (cover) jobs.push(job(`${label} cover image`, `${base}-${tag}${stamp}.jpg`, tag, () => coverOf(store)));
+    if (cover) {
+      const picture = job(`${label} cover image`, `${base}-${tag}${stamp}.jpg`, tag, () => coverOf(store));
+      // A head start: its turn meets the same drawing.
+      picture.prepare = () => {
+        if (makers.coverAhead?.()) coverOf(store).catch(() => {});
+      };
+      jobs.push(picture);
+    }
   }
   if (docx) jobs.push(job('Word document', `${base}${stamp}.docx`, 'Word', () => makers.docx(book)));
   return jobs;

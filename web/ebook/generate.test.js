@@ -59,6 +59,34 @@ test('the cover picture is drawn once per run for every store but tolino', async
   assert.deepEqual(jobs.filter((j) => j.file.endsWith('.jpg')).map((j) => j.state), ['done', 'done', 'done', 'done']);
 });
 
+test('tolino\'s cover starts from the others\' picture; covers are begun ahead only where the makers say so', async () => {
+  for (const ahead of [false, true]) {
+    const calls = [];
+    const froms = [];
+    const makers = {
+      ...fakeMakers(),
+      cover: async (book, store, plain) => {
+        calls.push(store);
+        if (plain) froms.push(await (await plain).text());
+        return blob(`jpg ${store}`);
+      },
+      coverAhead: () => ahead,
+    };
+    const jobs = genJobs(['tolino', 'kindle'], true, false, 'T', '', { title: 'T', cover: stripesPNG(4, 6) }, { makers, prefs: E3 });
+    const order = [];
+    jobs[0].make = async () => {
+      order.push(`print with ${calls.length} covers begun`);
+      return blob('pdf');
+    };
+    await runJobs(jobs, { pause: async () => {} });
+    assert.deepEqual(order, [`print with ${ahead ? 2 : 0} covers begun`]);
+    assert.deepEqual(calls, ['kindle', 'tolino'], 'each drawn once');
+    assert.deepEqual(froms, ['jpg kindle'], 'tolino\'s from the others\' picture');
+    assert.deepEqual(jobs.map((j) => j.state), Array(5).fill('done'));
+    assert.equal(await jobs[2].blob.text(), 'jpg tolino');
+  }
+});
+
 test('the real print job names its file and trim in the list', () => {
   const [job] = genJobs([], true, false, 'Ca-va', '-2026-03-10', { title: 'Ça va?', elements: [] }, { prefs: E3 });
   assert.equal(job.file, 'Ca-va-Print-2026-03-10.pdf');

@@ -160,13 +160,28 @@ export async function shrinkImage(src, maxWidth, quality, codec = defaultCodec()
   return shrinkFrom(source(src, codec), maxWidth, quality, codec);
 }
 
+// The picture drawn at its own size on white as a JPEG at `quality`:
+// {bytes, type, ext}. Fails when it cannot be drawn or no JPEG is written.
+async function wholeJPEG(from, quality, codec) {
+  const picture = await from.picture();
+  const surface = from.draw(picture, picture.width, picture.height, '#ffffff');
+  const out = await codec.encode(surface, 'image/jpeg', quality);
+  if (out.type !== 'image/jpeg') throw new Error('no JPEG writer');
+  return { bytes: out.bytes, type: 'image/jpeg', ext: 'jpg' };
+}
+
 /**
  * `shrinkImage` of one picture for several stores: a function of
  * (maxWidth, quality) that decodes the picture once for all its calls.
+ * With `whole`, it gives what `toJPEG` gives at that quality instead, as
+ * {bytes, type, ext} (a store's cover picture of the same source).
  */
 export function shrinkerOf(src, codec = defaultCodec()) {
   const from = codec ? source(src, codec) : null;
-  return async (maxWidth, quality) => (from ? shrinkFrom(from, maxWidth, quality, codec) : null);
+  return async (maxWidth, quality, whole = false) => {
+    if (!from) return null;
+    return whole ? wholeJPEG(from, quality, codec) : shrinkFrom(from, maxWidth, quality, codec);
+  };
 }
 
 /**
@@ -192,11 +207,7 @@ export async function toCorePicture(src, quality, codec = defaultCodec(), maxWid
 /** A picture drawn at its own size on white and encoded as a JPEG at `quality` (0.92): its bytes. */
 export async function toJPEG(src, codec = defaultCodec(), quality = 0.92) {
   if (!codec) throw new Error('pictures cannot be drawn here');
-  const picture = await source(src, codec).picture();
-  const surface = codec.draw(picture, picture.width, picture.height, '#ffffff');
-  const out = await codec.encode(surface, 'image/jpeg', quality);
-  if (out.type !== 'image/jpeg') throw new Error('no JPEG writer');
-  return out.bytes;
+  return (await wholeJPEG(source(src, codec), quality, codec)).bytes;
 }
 
 /** The pixel size of a picture ({w, h}): from its header, else by decoding it; null when unknown. */

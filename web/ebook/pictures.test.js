@@ -177,8 +177,12 @@ test('one picture for several stores is drawn once at each size, whatever the qu
   const sizes = [[1200, 0.8], [800, 0.8], [1200, 0.88], [800, 0.85], [1600, 0.82]];
   const got = [];
   for (const [w, q] of sizes) got.push(await shrink(w, q));
-  // Its own 1000 pixels (the PNG is not wider than 1200 or 1600) and 800.
-  assert.deepEqual(drawn, ['1000 null', '800 null']);
+  // Asked whole, it is the picture's JPEG on white at its own size, as `toJPEG` makes it.
+  const whole = await shrink(0, 0.92, true);
+  assert.ok(Buffer.from(whole.bytes).equals(Buffer.from(await toJPEG(src, nodeCodec))), 'whole: the bytes toJPEG gives');
+  assert.deepEqual([whole.type, whole.ext], ['image/jpeg', 'jpg']);
+  // Its own 1000 pixels (the PNG is not wider than 1200 or 1600) and 800, and on white for the whole JPEG.
+  assert.deepEqual(drawn, ['1000 null', '800 null', '1000 #ffffff']);
   // Each the same as that store's picture drawn on its own.
   for (let k = 0; k < sizes.length; k++) {
     const alone = await shrinkImage(src, sizes[k][0], sizes[k][1], nodeCodec);

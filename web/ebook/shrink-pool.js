@@ -1,8 +1,8 @@
 // Pictures drawn a few at a time: in workers where the browser can draw
 // there, so that they are drawn on another core while the main thread
 // builds the pages; else on the page's own canvas.
-import { shrinkImage } from './pictures.js';
-import { canvasCodec } from './codec.js';
+import { shrinkImage, toJPEG } from './pictures.js';
+import { canvasCodec, defaultCodec } from './codec.js';
 
 // Two workers: a second core keeps one busy, and the other is ready when
 // the main thread waits. Each holds its next picture as well as the one it
@@ -84,7 +84,8 @@ function pump() {
       }
       queue.length = left;
       free.jobs.push(...batch);
-      free.worker.postMessage({ src: job.message.src, sizes: batch.map((j) => ({ id: j.id, width: j.message.width, quality: j.message.quality })) });
+      const sizes = batch.map((j) => ({ id: j.id, width: j.message.width, quality: j.message.quality, whole: Boolean(j.message.whole) }));
+      free.worker.postMessage({ src: job.message.src, sizes });
     } else if (!(job.message && workers?.length) && onPage < ON_PAGE) {
       runOnPage(queue.shift());
     } else break;
@@ -133,4 +134,18 @@ export function shrinkInTurn(src, width, quality, codec) {
 /** Other drawing of pictures (`work`, a function giving a promise) on this page, in turn with the rest. */
 export function drawInTurn(work) {
   return enqueue({ work });
+}
+
+/**
+ * `toJPEG(src, codec, quality)` in turn with the other pictures, in a
+ * worker where workers can draw (with the other sizes of the same
+ * picture, decoded once): the JPEG's bytes.
+ */
+export async function toJPEGInTurn(src, codec = defaultCodec(), quality = 0.92) {
+  const work = async () => ({ bytes: await toJPEG(src, codec, quality) });
+  if (codec !== canvasCodec) return (await enqueue({ work })).bytes;
+  startWorkers();
+  const out = await enqueue({ work, message: { src, width: 0, quality, whole: true } });
+  // A worker that could not draw it leaves it to the page, which says why.
+  return out ? out.bytes : toJPEG(src, codec, quality);
 }

@@ -21,16 +21,17 @@ async function probe() {
 
 const able = probe();
 
-// One picture at each of the sizes asked for ({id, width, quality}), decoded
-// once; each answer goes back as soon as it is drawn.
+// One picture at each of the sizes asked for ({id, width, quality, and
+// whole for the picture as a JPEG at its own size}), decoded once; each
+// answer goes back as soon as it is drawn.
 async function draw({ src, sizes }) {
   if (!(await able)) {
     for (const { id } of sizes) globalThis.postMessage({ id, unable: true });
     return;
   }
   const shrink = shrinkerOf(src, canvasCodec);
-  for (const { id, width, quality } of sizes) {
-    const out = await shrink(width, quality).catch(() => null);
+  for (const { id, width, quality, whole } of sizes) {
+    const out = await shrink(width, quality, whole).catch(() => null);
     if (!out) globalThis.postMessage({ id, out: null });
     else globalThis.postMessage({ id, out }, [out.bytes.buffer]);
   }

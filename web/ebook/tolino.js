@@ -51,10 +51,12 @@ export function tolinoFixIds(entries) {
 
 /**
  * The cover as a JPEG for a tolino shop: drawn on white at 0.92, then again
- * at 0.85, 0.75 and 0.65 while the file is above 5 MB. Its bytes.
+ * at 0.85, 0.75 and 0.65 while the file is above 5 MB. Its bytes. `first`,
+ * the bytes at 0.92 when they are made already (the other stores' cover
+ * picture), spares drawing it again.
  */
-export async function tolinoCoverJPEG(src, codec = defaultCodec()) {
-  let bytes = await toJPEG(src, codec, 0.92);
+export async function tolinoCoverJPEG(src, codec = defaultCodec(), first = null) {
+  let bytes = first || (await toJPEG(src, codec, 0.92));
   for (const quality of [0.85, 0.75, 0.65]) {
     if (bytes.length <= TOLINO_COVER_MAX_BYTES) break;
     bytes = await toJPEG(src, codec, quality);

@@ -45,6 +45,13 @@ test('a tolino cover is encoded again at lower qualities while it is above 5 MB'
   const bytes = await tolinoCoverJPEG('data:image/png;base64,AAAA', codec);
   assert.equal(bytes.length, 1000);
   assert.deepEqual(asked, [[0.92, '#ffffff'], [0.85, '#ffffff'], [0.75, '#ffffff'], [0.65, '#ffffff']]);
+  // The picture at 0.92 made already is taken as it is when small enough, else the lower qualities follow.
+  asked.length = 0;
+  const small = new Uint8Array([0xff, 0xd8, 0xff, 1]);
+  assert.equal(await tolinoCoverJPEG('data:image/png;base64,AAAA', codec, small), small);
+  assert.deepEqual(asked, []);
+  assert.equal((await tolinoCoverJPEG('data:image/png;base64,AAAA', codec, new Uint8Array(TOLINO_COVER_MAX_BYTES + 1))).length, 1000);
+  assert.deepEqual(asked, [[0.85, '#ffffff'], [0.75, '#ffffff'], [0.65, '#ffffff']]);
 });
 
 test('tolino cover problems: portrait and at least 1600 pixels wide', () => {
