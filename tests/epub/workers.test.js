@@ -156,14 +156,16 @@ test('a picture asked for at several sizes at once (and as a whole JPEG) goes to
   assert.deepEqual(own.errors, []);
 });
 
-test('the head start of a run sizes each store\'s cover too, and the build then finds it drawn', async () => {
+test('the head start of a run sizes each store\'s cover too and readies the subsetter, and the build then finds both done', async () => {
   const own = await openPage();
   const result = await own.page.evaluate(async () => {
     const Real = globalThis.Worker;
     const posted = [];
+    const warms = [];
     globalThis.Worker = class extends Real {
       postMessage(message, transfer) {
         if (message?.sizes) posted.push({ src: message.src, sizes: message.sizes.map((s) => [s.width, s.quality]) });
+        if (message?.op === 'warm') warms.push(message.bytes ? message.bytes.length : 0);
         super.postMessage(message, transfer);
       }
     };
@@ -172,19 +174,27 @@ test('the head start of a run sizes each store\'s cover too, and the build then 
       const { buildEpub, prepareEbookPictures } = await import('/ebook/epub.js');
       const book = richBook();
       prepareEbookPictures(book, 'apple');
+      prepareEbookPictures(book, 'kobo');
       await new Promise((resolve) => setTimeout(resolve, 0));
       const ahead = posted.filter((m) => m.src === book.cover.trim());
+      // The first face's bytes arrive, then the worker is asked to ready its subsetter once.
+      for (let k = 0; k < 100 && !warms.length; k++) await new Promise((resolve) => setTimeout(resolve, 20));
+      const warmedAhead = [...warms];
       const before = posted.length;
       await buildEpub(book, 'apple', { save: () => {} });
       const later = posted.slice(before).filter((m) => m.src === book.cover.trim());
-      return { ahead, later: later.length };
+      return { ahead, later: later.length, warmedAhead, warms: warms.length };
     } finally {
       globalThis.Worker = Real;
     }
   }).finally(() => own.close());
-  // Apple's cover size, asked for before the build, and not again by it.
-  assert.deepEqual(result.ahead.map((m) => m.sizes), [[[1600, 0.85]]]);
+  // Apple's and Kobo's cover sizes, asked for before the build, and not again by it.
+  assert.deepEqual(result.ahead.map((m) => m.sizes), [[[1600, 0.85], [1200, 0.82]]]);
   assert.equal(result.later, 0);
+  // The subsetter readied once, on a real face, before the build; the build asks no more.
+  assert.equal(result.warmedAhead.length, 1);
+  assert.ok(result.warmedAhead[0] > 10000, 'a whole font file');
+  assert.equal(result.warms, 1);
 });
 
 test('workers that cannot draw give back every picture they hold, and the page draws them', async () => {

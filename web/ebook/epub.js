@@ -32,7 +32,7 @@ import { navDocument, ncxDocument } from './navigation.js';
 import { fullTitle, packageDocument } from './opf.js';
 import { ebookFontUses } from './font-use.js';
 import { maybeYield } from './yielding.js';
-import { ebookCodepoints, embedFonts, faceReader, fontCandidates } from './fonts.js';
+import { ebookCodepoints, embedFonts, faceReader, firstFace, fontCandidates } from './fonts.js';
 import { subsetFontCached } from './subset.js';
 import { subsetOffThread, warmPackWorker, zipParts } from './pack-pool.js';
 import { elementMemo } from '../recent-map.js';
@@ -133,6 +133,9 @@ export function prepareEbookPictures(book, store = 'generic', opts = {}) {
   if (codec !== canvasCodec || !Array.isArray(book?.elements) || !drawsInWorkers()) return 0;
   const platform = Object.hasOwn(PLATFORMS, store) ? store : 'generic';
   const prefs = { ...PREF_DEFAULTS, ...storedPrefs(), ...(opts.prefs || {}) };
+  // The pack worker started, its subsetter compiled on the book's first
+  // face, before the first build needs them.
+  warmPackWorker(() => firstFace(fontCandidates(book, currentStyle(book))));
   // The cover first: a build waits for it before its pages.
   let cover = 0;
   if (coverInEbook(platform, book)) {

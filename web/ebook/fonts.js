@@ -135,15 +135,26 @@ export function faceReader(ids, read = readFace) {
     return faces.get(key);
   };
   get.first = null;
+  for (const [id, v] of facesOf(ids)) {
+    const made = get(id, v);
+    get.first ||= made;
+  }
+  return get;
+}
+
+// The faces of the fonts `ids` an ebook may embed, in order: [id, variant].
+function* facesOf(ids) {
   for (const id of ids) {
     const entry = fontById(id);
     if (!entry || !SAFE_ID.test(id)) continue;
-    for (const v of entry.variants.filter((x) => VARIANTS.includes(x))) {
-      const made = get(id, v);
-      get.first ||= made;
-    }
+    for (const v of entry.variants.filter((x) => VARIANTS.includes(x))) yield [id, v];
   }
-  return get;
+}
+
+/** The first face `faceReader(ids)` reads, read on its own (a promise of it), or null. */
+export function firstFace(ids, read = readFace) {
+  for (const [id, v] of facesOf(ids)) return Promise.resolve().then(() => read(id, v));
+  return null;
 }
 
 /**

@@ -81,14 +81,14 @@ export function subsetOffThread(bytes, codepoints, features = []) {
 
 /**
  * Has the worker compile the subsetter and cut down `face` (a promise of
- * {bytes}) once, ahead of its first real subset; later calls do nothing.
- * Nothing where there is no worker: the page compiles the subsetter when
- * it first needs it.
+ * {bytes}, or a function that gives one) once, ahead of its first real
+ * subset; later calls do nothing. Nothing where there is no worker: the
+ * page compiles the subsetter when it first needs it.
  */
 export function warmPackWorker(face) {
   if (warmed || !pack.ready()) return;
   warmed = true;
-  Promise.resolve(face).then((f) => f?.bytes, () => null).then((bytes) => {
+  Promise.resolve().then(() => (typeof face === 'function' ? face() : face)).then((f) => f?.bytes, () => null).then((bytes) => {
     if (pack.running()) pack.run({ op: 'warm', bytes: bytes || null }, async () => true).catch(() => {});
   });
 }
