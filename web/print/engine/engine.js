@@ -32,6 +32,8 @@ export function createEngine(model, { hyphenator = null } = {}) {
     unplaced: [],
     pages: [],
     page: null,
+    // No page yet. (Not 0: the position holds fractions from the first
+    // page on, and a whole number first would give the state another shape.)
     y: Number.NaN,
     wrap: null,
     listRun: 0,
