@@ -8,7 +8,7 @@ import { isImageDataURL } from '../book/sanitize.js';
 import { editionKind } from '../book/record.js';
 import { plural, slug } from '../book/text.js';
 import { localGet, localSet } from '../book/store.js';
-import { currentBook, linkedHTML, profileOf } from '../book/seams.js';
+import { currentBook, linkedHTML, persist, profileOf } from '../book/seams.js';
 import { printJob } from '../print/print-job.js';
 import { trimOf, trimText } from '../print/trims.js';
 import { printPrefs } from '../print/settings.js';
@@ -89,7 +89,11 @@ export function ebookLabel(store, prefs = genPrefs()) {
 
 /** What jobs are made with; tests and the benchmark give their own. */
 export const JOB_MAKERS = Object.freeze({
-  epub: (book, store, prefs, run = {}) => buildEpub(book, store, { prefs, archiveDate: run.date }),
+  epub: (book, store, prefs, run = {}) => buildEpub(book, store, { prefs, archiveDate: run.date, save: run.save }),
+  // Saves a book the run's ebooks changed (a new identifier), once the run is over.
+  saveChanged: (book) => {
+    if (book === currentBook()) persist();
+  },
   // Sizes an EPUB's pictures ahead, in workers, while earlier jobs run.
   prepareEpub: (book, store, prefs) => prepareEbookPictures(book, store, { prefs }),
   // The cover picture, drawn beside the page where workers draw; tolino's
@@ -120,8 +124,18 @@ export function genJobs(stores, print, docx, base, stamp, book = currentBook(), 
     const p = makers.print(book, base, stamp);
     jobs.push({ ...job(p.label, p.file, p.folder, (hint) => p.make(hint)), source: p });
   }
-  // The ebooks of a run share the date of the files in their archives.
-  const run = { date: new Date() };
+  // The ebooks of a run share the date of the files in their archives. A
+  // change they make to the book is saved once the run is over: a save of
+  // a large book amid the jobs would hold up the next one.
+  const run = { date: new Date(), changed: false };
+  run.save = () => {
+    run.changed = true;
+  };
+  const saveChanged = () => {
+    if (!run.changed) return;
+    run.changed = false;
+    makers.saveChanged?.(book);
+  };
   const cover = isImageDataURL(String(book?.cover ?? '').trim());
   // Every store but tolino takes the same cover picture, drawn once per
   // run; tolino's starts from it.
@@ -138,6 +152,7 @@ export function genJobs(stores, print, docx, base, stamp, book = currentBook(), 
     const ebook = job(ebookLabel(store, prefs), `${base}-${tag}${stamp}${store === 'kobo' ? '.kepub' : ''}.epub`, tag,
       () => makers.epub(book, store, prefs, run));
     if (makers.prepareEpub) ebook.prepare = () => makers.prepareEpub(book, store, prefs);
+    ebook.after = saveChanged;
     jobs.push(ebook);
     if (cover) {
       const picture = job(`${label} cover image`, `${base}-${tag}${stamp}.jpg`, tag, () => coverOf(store));
@@ -203,6 +218,15 @@ export async function runJobs(jobs, { onChange = () => {}, onHint = () => {}, ca
       j.error = jobErrorText(error, batch);
     }
     onChange(j);
+  }
+  // What jobs leave until every one is over, cancelled or failed ones too
+  // (the book they changed is saved).
+  for (const j of jobs) {
+    try {
+      if (typeof j.after === 'function') j.after();
+    } catch {
+      // The book is saved with its next change.
+    }
   }
   return jobs;
 }

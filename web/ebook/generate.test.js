@@ -167,6 +167,47 @@ test('the ebooks of one run share the date inside their archives; another run ha
   assert.notEqual(dates[0], dates[3]);
 });
 
+test('a book the ebooks change is saved once, after the last job, failed or cancelled ones too', async (t) => {
+  const events = [];
+  const makers = (changeIn, failIn = '') => ({
+    ...fakeMakers(),
+    epub: async (book, store, prefs, run) => {
+      events.push(`make ${store}`);
+      if (store === changeIn) await run.save(book);
+      if (store === failIn) throw new Error('no');
+      return blob(store);
+    },
+    docx: async () => { events.push('make docx'); return blob('docx'); },
+    saveChanged: (book) => events.push(`save ${book.title}`),
+  });
+  const cases = [
+    ['changed by the first', makers('kindle'), ['make kindle', 'make apple', 'make docx', 'save S']],
+    ['changed by one that then fails', makers('apple', 'apple'), ['make kindle', 'make apple', 'make docx', 'save S']],
+    ['not changed', makers(''), ['make kindle', 'make apple', 'make docx']],
+    ['changed, then cancelled', makers('kindle'), ['make kindle', 'save S'], () => events.length > 0],
+  ];
+  for (const [name, m, want, cancelled = () => false] of cases) {
+    await t.test(name, async () => {
+      events.length = 0;
+      const jobs = genJobs(['kindle', 'apple'], false, true, 'S', '', { title: 'S' }, { makers: m, prefs: E3 });
+      await runJobs(jobs, { pause: async () => {}, cancelled });
+      assert.deepEqual(events, want);
+    });
+  }
+});
+
+test('the real ebook maker hands the run its change; the open book is saved after the run', async () => {
+  let persisted = 0;
+  const open = { title: 'Open', elements: [{ id: 'c1', type: 'chapter', title: 'One', html: '<p>Hi.</p>' }] };
+  setSeams({ currentBook: () => open, persist: () => { persisted++; } });
+  const jobs = genJobs(['google', 'apple'], false, false, 'O', '', open, { prefs: E3 });
+  const seen = [];
+  await runJobs(jobs, { pause: async () => {}, onChange: (j) => seen.push(`${j.file} ${j.state} ${persisted}`) });
+  assert.deepEqual(seen, ['O-Google.epub work 0', 'O-Google.epub done 0', 'O-Apple.epub work 0', 'O-Apple.epub done 0']);
+  assert.equal(persisted, 1);
+  assert.match(open.uuid, /^[0-9a-f-]{36}$/);
+});
+
 test('Cancel stops after the job at work', async () => {
   let cancel = false;
   const jobs = genJobs(['kindle', 'kobo', 'apple'], false, false, 'B', '', { title: 'B' }, {
