@@ -30,13 +30,18 @@ export function setEngineImporter(fn) {
 }
 
 /**
- * Loads fontkit, pdf-lib and the print engine, once each and in order;
- * resolves to the engine's global. A load that fails rejects with
- * "Couldn’t load {src}" and is tried again on the next call.
+ * Loads fontkit, pdf-lib and the print engine, once each; resolves to the
+ * engine's global. The three are asked for at once (the engine's modules
+ * come while the libraries are read) and taken in order: a load that
+ * fails rejects with "Couldn’t load {src}" for the first of them that
+ * failed, and is tried again on the next call.
  */
 export async function printReady() {
+  const jobs = SOURCES.map((src) => load(src, importer));
+  // Those after a failed one are not waited for.
+  for (const job of jobs) job.catch(() => {});
   let engine = null;
-  for (const src of SOURCES) engine = await load(src, importer);
+  for (const job of jobs) engine = await job;
   return engine?.OmbryPrint || globalThis.OmbryPrint;
 }
 

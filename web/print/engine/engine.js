@@ -81,10 +81,10 @@ function unsettled(E) {
 }
 
 /**
- * Loads what a layout of the model needs, one family after another (each
- * role's family once, then the fallback family), and the hyphenator when
- * the book is hyphenated; returns a fresh engine state. Fails when a
- * family's regular face or the pattern file cannot be read.
+ * Loads what a layout of the model needs, all at once: each role's family
+ * (once), the fallback family, and the hyphenator when the book is
+ * hyphenated; returns a fresh engine state. Fails when a family's regular
+ * face or the pattern file cannot be read.
  */
 export async function prepare(model) {
   const families = [];
@@ -93,7 +93,9 @@ export async function prepare(model) {
     if (family && !families.includes(family)) families.push(family);
   }
   if (!families.includes(FALLBACK)) families.push(FALLBACK);
-  for (const family of families) await loadFamily(family);
-  const hyphenator = model.hyphenate === false ? null : await loadHyphenator(model.lang);
+  const [, hyphenator] = await Promise.all([
+    Promise.all(families.map(loadFamily)),
+    model.hyphenate === false ? null : loadHyphenator(model.lang),
+  ]);
   return createEngine(model, { hyphenator });
 }

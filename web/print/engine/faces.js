@@ -132,15 +132,11 @@ export function parseFont(bytes) {
 }
 
 async function load(family) {
-  const bytes = { regular: await variantBytes(family, 'regular') };
-  for (const variant of ['italic', 'bold', 'bolditalic']) {
-    if (knownAbsent(family, variant)) continue;
-    try {
-      bytes[variant] = await variantBytes(family, variant);
-    } catch {
-      // An absent variant takes a stand-in below.
-    }
-  }
+  // The variants are read at once; an absent one takes a stand-in below.
+  const regular = variantBytes(family, 'regular');
+  const others = ['italic', 'bold', 'bolditalic'].map((variant) => (knownAbsent(family, variant) ? null : variantBytes(family, variant).catch(() => null)));
+  const bytes = { regular: await regular };
+  [bytes.italic, bytes.bold, bytes.bolditalic] = await Promise.all(others);
   if (!bytes.bold) bytes.bold = bytes.regular;
   if (!bytes.italic) bytes.italic = bytes.regular;
   if (!bytes.bolditalic) bytes.bolditalic = bytes.bold;

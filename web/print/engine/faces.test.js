@@ -92,3 +92,26 @@ test('measuring: widths without ligatures or kerning, cached per face and text; 
   assert.equal(kernPair(f, 'o,'), kernPair(f, 'o,'));
   assert.ok(f.kerns.has('y,'));
 });
+
+test('a layout\'s font files and patterns are all asked for before the first arrives', async () => {
+  const { prepare } = await import('./engine.js');
+  const { fixtureModel } = await import('./fixture-model.js');
+  const held = [];
+  setAssetLoader((path) => new Promise((resolve) => held.push({ path, resolve })));
+  try {
+    const families = ['alegreya', 'lora', 'manrope', 'eb-garamond'].filter((f) => !FACES[`${f}-regular`]);
+    const ready = prepare(fixtureModel({ lang: 'de', fonts: { body: 'alegreya', head: 'lora', drop: 'lora', num: 'lora', note: 'alegreya', note2: 'alegreya', note3: 'alegreya', mono: 'manrope' } }));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const asked = held.map((h) => h.path);
+    for (const family of families) {
+      assert.ok(asked.includes(`fonts/${family}-regular.ttf`) && asked.includes(`fonts/${family}-bolditalic.ttf`), `${family}: every variant asked for at once`);
+    }
+    assert.ok(asked.includes('hyph/de.json'), 'the patterns beside the fonts');
+    for (const h of held) h.resolve(new Uint8Array(await readFile(new URL(h.path, PRINT))));
+    const E = await ready;
+    assert.ok(E.hyph, 'the hyphenator is ready');
+    assert.ok(families.every((f) => FACES[`${f}-bold`]));
+  } finally {
+    setAssetLoader(async (path) => new Uint8Array(await readFile(new URL(path, PRINT))));
+  }
+});
