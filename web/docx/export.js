@@ -11,7 +11,8 @@ import { inShell } from '../desk/shell.js';
 import { deskOfferFile } from '../desk/files.js';
 import { displayTitle } from '../render/labels.js';
 import { textKey } from '../import/split.js';
-import { DOCX_MIME, leftOutOfWord, makeDocx } from './writer.js';
+import { zipBlob } from '../ebook/pack-pool.js';
+import { DOCX_MIME, docxEntries, leftOutOfWord } from './writer.js';
 
 export const RESTART_HINT = 'Quit Tessary and open it again.';
 const REVIEW_QUESTION = 'This book has comments or tracked changes. Should the Word file include them? Your editor sees them in Word’s Review tab, and can answer in the same file.';
@@ -20,12 +21,12 @@ const PICK_TEXT = 'Tick what goes into the Word file. Chapters you selected in t
 
 /**
  * The Word package of a book as a Blob. `options`: `book` (the open book
- * by default), `review`, `only` (a set of element ids), `now`.
+ * by default), `review`, `only` (a set of element ids), `now`. The text is
+ * written here and zipped in the pack worker where there is one.
  */
 export async function buildDocx(options = {}) {
   const book = options.book || currentBook();
-  const bytes = await makeDocx(book, options);
-  return new Blob([bytes], { type: DOCX_MIME });
+  return zipBlob(docxEntries(book, options), { type: DOCX_MIME, date: options.now });
 }
 
 /** Whether a book holds review content: an open comment, or a tracked change in some element. */

@@ -1,7 +1,7 @@
 // The Word document of a book: the body paragraph by paragraph, with the
 // notes, comments, numbering, pictures and links it uses, and the package
 // that holds them.
-import JSZip from '../vendor/jszip.js';
+import { zipBytes } from '../ebook/zip.js';
 import { TYPES } from '../book/types.js';
 import { toBlocks } from '../book/markup.js';
 import { blocksOf } from '../render/blocks.js';
@@ -391,14 +391,16 @@ export function docxParts(book, { review = false, only = null, now = new Date() 
   return parts;
 }
 
+/**
+ * The Word package of `book` as the entries of a ZIP file, in order
+ * ({path, data, store}): its text deflated, its pictures stored as they
+ * are (options as for `docxParts`).
+ */
+export function docxEntries(book, options = {}) {
+  return Object.entries(docxParts(book, options)).map(([path, data]) => ({ path, data, store: typeof data !== 'string' }));
+}
+
 /** The Word package of `book` as bytes (options as for `docxParts`). */
-export async function makeDocx(book, options = {}) {
-  const zip = new JSZip();
-  // Text goes in as UTF-8 bytes: the platform's encoder is far quicker than the zip library's own.
-  const utf8 = new TextEncoder();
-  for (const [path, data] of Object.entries(docxParts(book, options))) {
-    if (typeof data === 'string') zip.file(path, utf8.encode(data), { createFolders: false, binary: true });
-    else zip.file(path, data, { createFolders: false, binary: true, compression: 'STORE' });
-  }
-  return zip.generateAsync({ type: 'uint8array', mimeType: DOCX_MIME, compression: 'DEFLATE', compressionOptions: { level: 6 } });
+export function makeDocx(book, options = {}) {
+  return zipBytes(docxEntries(book, options), { date: options.now });
 }

@@ -255,6 +255,7 @@ const PART_CHARS = 160_000;
  * by default the stored ones), `codec` (image codec; the canvas in the
  * page), `style` (the design; the book's by default), `emojiPack`,
  * `fontUses` (false: not analysed), `readFace`, `now` (a date), `save`,
+ * `pagesDone` (told once the pages are built and their fonts worked out),
  * `archiveDate` (the files' date inside the archive; now by default: the
  * builds of one run share it, and with it the text they deflated).
  */
@@ -475,6 +476,8 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
     const rawPages = [...(coverPage ? [coverPage] : []), ...pages.map((p) => p.raw), ...(nav ? [nav] : [])];
     const uses = opts.fontUses === false ? null : await ebookFontUses(baseCSS, rawPages);
     const codepoints = ebookCodepoints([...rawPages, baseCSS, ...titles]);
+    // What is left is mostly waiting for the workers.
+    if (typeof opts.pagesDone === 'function') opts.pagesDone();
     const subset = (...args) => subsetFontCached(...args, subsetOffThread);
     const fonts = await embedFonts({ ids: fontIds, uses, codepoints, read: readFace, subset });
 

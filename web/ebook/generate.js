@@ -89,7 +89,7 @@ export function ebookLabel(store, prefs = genPrefs()) {
 
 /** What jobs are made with; tests and the benchmark give their own. */
 export const JOB_MAKERS = Object.freeze({
-  epub: (book, store, prefs, run = {}) => buildEpub(book, store, { prefs, archiveDate: run.date, save: run.save }),
+  epub: (book, store, prefs, run = {}) => buildEpub(book, store, { prefs, archiveDate: run.date, save: run.save, pagesDone: run.pagesDone }),
   // Saves a book the run's ebooks changed (a new identifier), once the run is over.
   saveChanged: (book) => {
     if (book === currentBook()) persist();
@@ -146,11 +146,23 @@ export function genJobs(stores, print, docx, base, stamp, book = currentBook(), 
     if (!covers.has(kind)) covers.set(kind, kind === 'tolino' ? makers.cover(book, store, coverOf('kindle')) : makers.cover(book, store));
     return covers.get(kind);
   };
+  // An ebook may begin before its turn, once the one before it has built
+  // its pages: that one then mostly waits for the workers (its fonts,
+  // pictures and archive), and the page builds the next store's pages
+  // meanwhile. Its row shows it at work in its turn, as before.
+  const ebooks = [];
+  const beginAfter = (k) => () => {
+    const next = ebooks[k + 1];
+    if (next && next.job.state === 'wait' && !next.job.stopping?.()) next.build().catch(() => {});
+  };
   for (const store of stores || []) {
     if (!Object.hasOwn(PLATFORMS, store)) continue;
     const { tag, label } = PLATFORMS[store];
-    const ebook = job(ebookLabel(store, prefs), `${base}-${tag}${stamp}${store === 'kobo' ? '.kepub' : ''}.epub`, tag,
-      () => makers.epub(book, store, prefs, run));
+    let made = null;
+    const pagesDone = beginAfter(ebooks.length);
+    const build = () => (made ||= makers.epub(book, store, prefs, { ...run, pagesDone }));
+    const ebook = job(ebookLabel(store, prefs), `${base}-${tag}${stamp}${store === 'kobo' ? '.kepub' : ''}.epub`, tag, build);
+    ebooks.push({ job: ebook, build });
     if (makers.prepareEpub) ebook.prepare = () => makers.prepareEpub(book, store, prefs);
     ebook.after = saveChanged;
     jobs.push(ebook);
@@ -163,7 +175,20 @@ export function genJobs(stores, print, docx, base, stamp, book = currentBook(), 
       jobs.push(picture);
     }
   }
-  if (docx) jobs.push(job('Word document', `${base}${stamp}.docx`, 'Word', () => makers.docx(book)));
+  if (docx) {
+    let made = null;
+    const wordOf = () => (made ||= makers.docx(book));
+    const word = job('Word document', `${base}${stamp}.docx`, 'Word', wordOf);
+    // A head start: the package's text is written on the page in a moment,
+    // and zipped in a worker while the jobs before it run. Not once the
+    // run is over or cancelled.
+    word.prepare = () => {
+      setTimeout(() => {
+        if (word.state === 'wait' && !word.stopping?.()) wordOf().catch(() => {});
+      }, 0);
+    };
+    jobs.push(word);
+  }
   return jobs;
 }
 
@@ -187,6 +212,8 @@ export function jobErrorText(error, batch = false) {
  * `hint` function for its progress. Resolves with the jobs.
  */
 export async function runJobs(jobs, { onChange = () => {}, onHint = () => {}, cancelled = () => false, batch = false, pause = giveWay } = {}) {
+  // Jobs that begin before their turn ask first whether the run is stopping.
+  for (const j of jobs) j.stopping = cancelled;
   // What later jobs can start on beside the first (the ebooks' pictures,
   // drawn in workers while the print edition is laid out); not for a batch
   // of books, whose pictures would not all stay at hand.

@@ -154,6 +154,75 @@ test('the ebooks get a head start before the first job runs, one run at a time, 
   assert.equal(plain[0].prepare, undefined);
 });
 
+test('the Word file is begun while the jobs before it run and made once; not begun in a batch or once cancelled', async (t) => {
+  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const cases = [
+    ['one book', {}, ['print starts', 'make docx', 'print ends', 'epub kindle'], ['done', 'done', 'done']],
+    ['a batch', { batch: true }, ['print starts', 'print ends', 'epub kindle', 'make docx'], ['done', 'done', 'done']],
+    ['cancelled at once', { cancelled: () => true }, [], ['cancelled', 'cancelled', 'cancelled']],
+  ];
+  for (const [name, options, want, states] of cases) {
+    await t.test(name, async () => {
+      const events = [];
+      const makers = {
+        ...fakeMakers(),
+        print: (book, base, stamp) => ({
+          ...fakeMakers().print(book, base, stamp),
+          make: async () => {
+            events.push('print starts');
+            await wait(30);
+            events.push('print ends');
+            return blob('pdf');
+          },
+        }),
+        epub: async (book, store) => { events.push(`epub ${store}`); return blob(store); },
+        docx: async (book) => { events.push('make docx'); return blob(`docx ${book.title}`); },
+      };
+      const jobs = genJobs(['kindle'], true, true, 'W', '', { title: 'W' }, { makers, prefs: E3 });
+      await runJobs(jobs, { pause: async () => {}, ...options });
+      await wait(10);
+      assert.deepEqual(events, want);
+      assert.deepEqual(jobs.map((j) => j.state), states);
+      if (states[2] === 'done') assert.equal(await jobs[2].blob.text(), 'docx W');
+    });
+  }
+});
+
+test('an ebook begins once the one before it has built its pages; the rows still go one after another', async (t) => {
+  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const cases = [
+    ['all made', () => false, ['begin kindle', 'begin kobo', 'begin apple', 'end kindle', 'end kobo', 'end apple'], ['done', 'done', 'done']],
+    ['cancelled during the first', (events) => events.includes('begin kobo'), ['begin kindle', 'begin kobo', 'end kindle', 'end kobo'], ['done', 'cancelled', 'cancelled']],
+  ];
+  for (const [name, cancelWhen, want, states] of cases) {
+    await t.test(name, async () => {
+      const events = [];
+      const makers = {
+        ...fakeMakers(),
+        epub: async (book, store, prefs, run) => {
+          events.push(`begin ${store}`);
+          await wait(5);
+          run.pagesDone();
+          await wait(20);
+          events.push(`end ${store}`);
+          return blob(store);
+        },
+      };
+      const jobs = genJobs(['kindle', 'kobo', 'apple'], false, false, 'P', '', { title: 'P' }, { makers, prefs: E3 });
+      const rows = [];
+      await runJobs(jobs, { pause: async () => {}, cancelled: () => cancelWhen(events), onChange: (j) => rows.push(`${j.file} ${j.state}`) });
+      await wait(40);
+      assert.deepEqual(events, want);
+      assert.deepEqual(jobs.map((j) => j.state), states);
+      assert.deepEqual(rows.slice(0, 2), ['P-Kindle.epub work', 'P-Kindle.epub done']);
+      if (states[2] === 'done') {
+        assert.deepEqual(rows.slice(2), ['P-Kobo.kepub.epub work', 'P-Kobo.kepub.epub done', 'P-Apple.epub work', 'P-Apple.epub done']);
+        assert.deepEqual(await Promise.all(jobs.map((j) => j.blob.text())), ['kindle', 'kobo', 'apple']);
+      }
+    });
+  }
+});
+
 test('the ebooks of one run share the date inside their archives; another run has its own', async () => {
   const dates = [];
   const makers = { ...fakeMakers(), epub: async (book, store, prefs, run) => { dates.push(run.date); return blob(store); } };
