@@ -156,6 +156,46 @@ test('a picture asked for at several sizes at once (and as a whole JPEG) goes to
   assert.deepEqual(own.errors, []);
 });
 
+test('the workers are handed every picture asked for at once, so that they go on drawing while the page is busy', async () => {
+  const own = await openPage();
+  const result = await own.page.evaluate(async () => {
+    const Real = globalThis.Worker;
+    let posted = 0;
+    globalThis.Worker = class extends Real {
+      postMessage(message, transfer) {
+        posted++;
+        super.postMessage(message, transfer);
+      }
+    };
+    try {
+      const { shrinkInTurn } = await import('/ebook/shrink-pool.js?hand');
+      const { bytesToDataURL } = await import('/ebook/data-url.js');
+      const { canvasCodec } = await import('/ebook/codec.js');
+      const sources = [];
+      for (let k = 0; k < 8; k++) {
+        const canvas = new OffscreenCanvas(120, 90);
+        const g = canvas.getContext('2d');
+        g.fillStyle = `rgb(${k * 30}, 90, ${255 - k * 30})`;
+        g.fillRect(0, 0, 120, 90);
+        g.fillRect(k * 10, 10, 20, 20);
+        sources.push(bytesToDataURL(new Uint8Array(await (await canvas.convertToBlob({ type: 'image/png' })).arrayBuffer()), 'image/png'));
+      }
+      const asked = sources.map((src) => shrinkInTurn(src, 100, 0.8, canvasCodec));
+      // The pictures are handed out once all are asked for; no answer can
+      // have come back before the page's next task.
+      await Promise.resolve();
+      await Promise.resolve();
+      const handed = posted;
+      const shrunk = await Promise.all(asked);
+      return { handed, types: shrunk.map((s) => s?.type ?? null) };
+    } finally {
+      globalThis.Worker = Real;
+    }
+  }).finally(() => own.close());
+  assert.equal(result.handed, 8, 'all eight pictures, not two for each worker');
+  assert.deepEqual(result.types, Array(8).fill('image/png'), 'small flat pictures stay PNG');
+});
+
 test('the head start of a run sizes each store\'s cover too and readies the subsetter, and the build then finds both done', async () => {
   const own = await openPage();
   const result = await own.page.evaluate(async () => {

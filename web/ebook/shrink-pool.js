@@ -5,13 +5,26 @@ import { shrinkImage, toJPEG } from './pictures.js';
 import { canvasCodec, defaultCodec } from './codec.js';
 
 // Two workers: a second core keeps one busy, and the other is ready when
-// the main thread waits. Each holds its next picture as well as the one it
-// draws, so that it goes on while the main thread is busy and has not yet
-// taken its answer. On the page, four pictures drawn at once keep the
-// browser's decoders busy without holding a book's photographs decoded.
+// the main thread waits. Each is handed the pictures after the one it
+// draws, up to IN_HAND_BYTES of their sources (and always the next one),
+// so that it goes on while the main thread is busy for long (a print
+// layout is a second of work that takes no messages) and has not yet
+// taken its answers. A worker decodes one picture at a time; those in
+// hand are only their sources. On the page, four pictures drawn at once
+// keep the browser's decoders busy without holding a book's photographs
+// decoded.
 const WORKERS = 2;
 const IN_HAND = 2;
+const IN_HAND_BYTES = 24 * 1024 * 1024;
 const ON_PAGE = 4;
+
+// The characters of the sources a worker holds, each source once.
+function heldBytes(slot) {
+  const sources = new Set(slot.jobs.map((job) => job.message.src));
+  let bytes = 0;
+  for (const src of sources) bytes += src.length;
+  return bytes;
+}
 
 let workers = null;
 let onPage = 0;
@@ -73,7 +86,7 @@ function pump() {
   while (queue.length) {
     const job = queue[0];
     const free = job.message && workers?.length ? workers.reduce((a, b) => (b.jobs.length < a.jobs.length ? b : a)) : null;
-    if (free && free.jobs.length < IN_HAND) {
+    if (free && (free.jobs.length < IN_HAND || heldBytes(free) + job.message.src.length <= IN_HAND_BYTES)) {
       // The other sizes of the same picture wanted by then go with it, so
       // that the worker decodes it once and it is copied over once.
       const batch = [];
