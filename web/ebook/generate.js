@@ -112,6 +112,17 @@ export const JOB_MAKERS = Object.freeze({
 
 const job = (label, file, folder, make) => ({ label, file, folder, make, state: 'wait', blob: null, error: '' });
 
+// A job's work, made once however often it is asked for: before its turn, then in it.
+const madeOnce = (make) => {
+  let made = null;
+  return () => (made ||= make());
+};
+
+// Begins a job's work before its turn, unless its turn has come or the run is stopping.
+const beginEarly = (j) => {
+  if (j.state === 'wait' && !j.stopping?.()) j.make().catch(() => {});
+};
+
 /**
  * The jobs of a run, in order: the print edition first when wanted, then
  * each chosen store's ebook followed by its cover picture (when the book
@@ -152,17 +163,15 @@ export function genJobs(stores, print, docx, base, stamp, book = currentBook(), 
   // meanwhile. Its row shows it at work in its turn, as before.
   const ebooks = [];
   const beginAfter = (k) => () => {
-    const next = ebooks[k + 1];
-    if (next && next.job.state === 'wait' && !next.job.stopping?.()) next.build().catch(() => {});
+    if (ebooks[k + 1]) beginEarly(ebooks[k + 1]);
   };
   for (const store of stores || []) {
     if (!Object.hasOwn(PLATFORMS, store)) continue;
     const { tag, label } = PLATFORMS[store];
-    let made = null;
     const pagesDone = beginAfter(ebooks.length);
-    const build = () => (made ||= makers.epub(book, store, prefs, { ...run, pagesDone }));
-    const ebook = job(ebookLabel(store, prefs), `${base}-${tag}${stamp}${store === 'kobo' ? '.kepub' : ''}.epub`, tag, build);
-    ebooks.push({ job: ebook, build });
+    const ebook = job(ebookLabel(store, prefs), `${base}-${tag}${stamp}${store === 'kobo' ? '.kepub' : ''}.epub`, tag,
+      madeOnce(() => makers.epub(book, store, prefs, { ...run, pagesDone })));
+    ebooks.push(ebook);
     if (makers.prepareEpub) ebook.prepare = () => makers.prepareEpub(book, store, prefs);
     ebook.after = saveChanged;
     jobs.push(ebook);
@@ -176,16 +185,12 @@ export function genJobs(stores, print, docx, base, stamp, book = currentBook(), 
     }
   }
   if (docx) {
-    let made = null;
-    const wordOf = () => (made ||= makers.docx(book));
-    const word = job('Word document', `${base}${stamp}.docx`, 'Word', wordOf);
+    const word = job('Word document', `${base}${stamp}.docx`, 'Word', madeOnce(() => makers.docx(book)));
     // A head start: the package's text is written on the page in a moment,
     // and zipped in a worker while the jobs before it run. Not once the
     // run is over or cancelled.
     word.prepare = () => {
-      setTimeout(() => {
-        if (word.state === 'wait' && !word.stopping?.()) wordOf().catch(() => {});
-      }, 0);
+      setTimeout(() => beginEarly(word), 0);
     };
     jobs.push(word);
   }
