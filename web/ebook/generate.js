@@ -469,9 +469,11 @@ export async function batchJobs(ids, answer, {
       continue;
     }
     const folder = String(name).replace(FORBIDDEN, '-').trim();
+    // The jobs themselves, not copies: an ebook begun before its turn reads
+    // the state the run gives its job, and begins with its book current.
     for (const j of own) {
       const make = j.make;
-      jobs.push({ ...j, folder: [folder, j.folder], book: name, make: (hint) => withBook(book, () => make(hint)) });
+      jobs.push(Object.assign(j, { folder: [folder, j.folder], book: name, make: (hint) => withBook(book, () => make(hint)) }));
     }
   }
   return { jobs, updated, stamp };

@@ -384,6 +384,42 @@ test('the batch run: each book current only while its jobs run, saves held, the 
   assert.equal(run.jobs[5].error, 'Choose its stores and formats in the book’s own Generate window first.');
 });
 
+test('in a batch an ebook begun before its turn runs with its book current, and none begins once the run is cancelled', async (t) => {
+  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  for (const [name, cancelWhen, want] of [
+    ['all made', () => false, ['begin kindle b1', 'begin kobo b1', 'end kindle', 'end kobo']],
+    ['cancelled during the first', (events) => events.length > 0, ['begin kindle b1', 'end kindle']],
+  ]) {
+    await t.test(name, async () => {
+      setSeams(BOOK_STATE_SEAMS);
+      state.book = { id: 'bopen', title: 'Open one', elements: [] };
+      const events = [];
+      const makers = {
+        ...fakeMakers(),
+        epub: async (book, store, prefs, run) => {
+          events.push(`begin ${store} ${currentBook()?.id}`);
+          await wait(5);
+          run.pagesDone();
+          await wait(20);
+          events.push(`end ${store}`);
+          return blob(store);
+        },
+      };
+      await generateLibraryBooks(['b1'], {
+        ask: async () => 'own',
+        show: () => ({ update: () => {}, hint: () => {}, cancelled: () => cancelWhen(events), finish: () => {}, close: () => {} }),
+        read: async () => ({ id: 'b1', title: 'Sea', elements: [], platforms: ['kindle', 'kobo'] }),
+        flush: async () => {},
+        makers,
+        prefs: E3,
+      });
+      await wait(40);
+      assert.deepEqual(events, want);
+      assert.equal(state.book.id, 'bopen', 'the open book is back');
+    });
+  }
+});
+
 test('withBook puts the open book back when the work throws, and leaves the open book alone when it is the one', async () => {
   setSeams(BOOK_STATE_SEAMS);
   const open = { id: 'o' };
