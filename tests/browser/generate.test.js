@@ -82,6 +82,9 @@ test('Generate for Kindle, Kobo, print and Word: every file made, saved and acce
   assert.equal(await forText(), 'Kindle, Kobo & Apple Books');
   assert.equal(await page.isChecked('.gen-dialog input[name="print"]'), false);
   assert.equal(await page.isChecked('.gen-dialog input[name="epubCover"]'), true);
+  // Without the print edition chosen, the print engine is not loaded.
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(await page.evaluate(() => typeof globalThis.OmbryPrint), 'undefined');
   await page.click('.gen-dialog [data-a="pick"]');
   const picks = await page.$$eval('.gen-picks .gen-option span', (s) => s.map((x) => x.textContent));
   assert.deepEqual(picks, ['Kindle', 'Kobo', 'Apple Books', 'Google Play', 'Nook', 'Ream', 'Direct', 'Generic', 'tolino']);
@@ -92,6 +95,14 @@ test('Generate for Kindle, Kobo, print and Word: every file made, saved and acce
   assert.equal(await forText(), 'Kindle, Kobo & Word');
   assert.equal(await page.isChecked('.gen-dialog input[name="print"]'), true);
   await page.screenshot({ path: join(OUT, 'generate-summary.png') });
+  // With it chosen, the summary has the engine load the design's fonts before Generate is pressed.
+  const body = await page.evaluate(async () => {
+    const { printFonts } = await import('/print/model.js');
+    const { styleOfBook } = await import('/print/book-style.js');
+    const { currentBook } = await import('/book/seams.js');
+    return printFonts(currentBook(), styleOfBook(currentBook())).body;
+  });
+  await page.waitForFunction((family) => Boolean(globalThis.OmbryPrint?.faces[`${family}-regular`]), body);
 
   await page.click('.gen-dialog [data-a="go"]');
   await page.waitForSelector('.gen-job[data-state="work"]');

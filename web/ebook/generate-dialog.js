@@ -10,6 +10,7 @@ import { askConfirm } from '../look/dialogs.js';
 import { toast } from '../look/toast.js';
 import { deskOfferFile } from '../desk/files.js';
 import { inShell } from '../desk/shell.js';
+import { warmPrint } from '../print/print-ready.js';
 import {
   BUILD_HINT, GEN_DEFAULTS, NO_COVER_TIP, RESTART_HINT, bookFolder, genForText, genJobs, genPrefs, genStamp, genStateOf,
   localDate, pickStores, refreshLinkedPages, runEnd, runJobs, setGenPrefs, sizeText, trackedChangeCount, trackedQuestion,
@@ -179,6 +180,18 @@ export function showGenStep(step) {
   body.innerHTML = html;
   buttons.innerHTML = bar;
   (buttons.querySelector('button.primary:not(:disabled)') || buttons.querySelector('button')).focus();
+  if (step === 'summary') warmAhead();
+}
+
+// While the author reads the summary, what the print job needs first (the
+// engine, the design's fonts, the patterns) is loaded, once per dialog:
+// a run with the print edition then begins laying out at once.
+function warmAhead() {
+  if (!genState.print || dialog.warmed) return;
+  dialog.warmed = true;
+  const { book } = dialog;
+  // After the dialog is drawn: the book's print model takes a moment.
+  setTimeout(() => warmPrint(book).catch(() => {}), 0);
 }
 
 /** Reads the ticked stores, print and Word of the pick step into the dialog's state. */

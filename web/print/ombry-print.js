@@ -13,7 +13,7 @@ import { LANG_FILE, hyphenPoints, loadHyphenator, tryHyphenate } from './engine/
 import { breakLines, drawLine } from './engine/lines.js';
 import { ensure, limit, newPage, placeLines, startOnRight } from './engine/pages.js';
 import { centerText, dropInk, paragraph } from './engine/paragraph.js';
-import { createEngine, prepare } from './engine/engine.js';
+import { createEngine, loadFor, prepare } from './engine/engine.js';
 import { layout, run } from './engine/layout.js';
 import { decorate, redecorate } from './engine/decorate.js';
 import { drawPage } from './engine/draw.js';
@@ -24,7 +24,7 @@ export {
   emojiKey, emojiPattern, printEmoji, fam, monoSpace, spaceW, runsFromHTML, words,
   LANG_FILE, hyphenPoints, loadHyphenator, tryHyphenate, breakLines, drawLine,
   ensure, limit, newPage, placeLines, startOnRight, centerText, dropInk, paragraph,
-  createEngine, prepare, layout, run, decorate, redecorate, drawPage, pdf,
+  createEngine, loadFor, prepare, layout, run, decorate, redecorate, drawPage, pdf,
 };
 
 /** The engine's global face of the page. */
@@ -35,6 +35,7 @@ export const OmbryPrint = {
   loadFamily,
   face,
   measure,
+  loadFor,
   prepare,
   createEngine,
   setAssetLoader,

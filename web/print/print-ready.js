@@ -46,6 +46,17 @@ export async function printReady() {
 }
 
 /**
+ * Loads what laying out a book (the open one) in a design (the book's
+ * own) needs first: the engine, the design's families and the book's
+ * hyphenation patterns, each once for the page's life. Nothing is laid
+ * out; a print job begun afterwards starts laying out at once.
+ */
+export async function warmPrint(book = currentBook(), style = styleOfBook(book)) {
+  const engine = await printReady();
+  await engine.loadFor(printModel(book, style));
+}
+
+/**
  * Builds a layout of a book (the open one) in a design (the book's own):
  * the print model with its emoji pictures (none when they cannot be had),
  * laid out by the engine, with the model's pictures attached to the result

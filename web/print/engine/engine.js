@@ -83,10 +83,10 @@ function unsettled(E) {
 /**
  * Loads what a layout of the model needs, all at once: each role's family
  * (once), the fallback family, and the hyphenator when the book is
- * hyphenated; returns a fresh engine state. Fails when a family's regular
- * face or the pattern file cannot be read.
+ * hyphenated (which it resolves to, else null). Fails when a family's
+ * regular face or the pattern file cannot be read.
  */
-export async function prepare(model) {
+export async function loadFor(model) {
   const families = [];
   for (const role of FONT_ROLES) {
     const family = model.fonts?.[role];
@@ -97,5 +97,10 @@ export async function prepare(model) {
     Promise.all(families.map(loadFamily)),
     model.hyphenate === false ? null : loadHyphenator(model.lang),
   ]);
-  return createEngine(model, { hyphenator });
+  return hyphenator;
+}
+
+/** What a layout of the model needs loaded (`loadFor`), and a fresh engine state for it. */
+export async function prepare(model) {
+  return createEngine(model, { hyphenator: await loadFor(model) });
 }
