@@ -78,7 +78,18 @@ async function saveDownload(click) {
 }
 
 test('Generate for Kindle, Kobo, print and Word: every file made, saved and accepted by the readers', async () => {
+  // Pictures handed to the picture workers from here on (only ebooks draw there).
+  await page.evaluate(() => {
+    const post = Worker.prototype.postMessage;
+    globalThis.handedPictures = 0;
+    Worker.prototype.postMessage = function (message, transfer) {
+      if (Array.isArray(message?.sizes)) globalThis.handedPictures++;
+      return post.call(this, message, transfer);
+    };
+  });
   await openSmallBook('bgen1');
+  // The summary has the chosen stores' pictures drawn before Generate is pressed.
+  await page.waitForFunction(() => globalThis.handedPictures > 0);
   assert.equal(await forText(), 'Kindle, Kobo & Apple Books');
   assert.equal(await page.isChecked('.gen-dialog input[name="print"]'), false);
   assert.equal(await page.isChecked('.gen-dialog input[name="epubCover"]'), true);

@@ -11,6 +11,7 @@ import { toast } from '../look/toast.js';
 import { deskOfferFile } from '../desk/files.js';
 import { inShell } from '../desk/shell.js';
 import { warmPrint } from '../print/print-ready.js';
+import { prepareEbookPictures } from './epub.js';
 import {
   BUILD_HINT, GEN_DEFAULTS, NO_COVER_TIP, RESTART_HINT, bookFolder, genForText, genJobs, genPrefs, genStamp, genStateOf,
   localDate, pickStores, refreshLinkedPages, runEnd, runJobs, setGenPrefs, sizeText, trackedChangeCount, trackedQuestion,
@@ -183,15 +184,30 @@ export function showGenStep(step) {
   if (step === 'summary') warmAhead();
 }
 
-// While the author reads the summary, what the print job needs first (the
-// engine, the design's fonts, the patterns) is loaded, once per dialog:
-// a run with the print edition then begins laying out at once.
+// While the author reads the summary, what the run will need first is
+// made ready, once per dialog for each choice: the print engine with the
+// design's fonts and patterns, and each chosen store's pictures, drawn in
+// the workers. The run then finds them done.
 function warmAhead() {
-  if (!genState.print || dialog.warmed) return;
-  dialog.warmed = true;
   const { book } = dialog;
+  const warmed = (dialog.warmed ||= { print: false, stores: new Set() });
+  const print = genState.print && !warmed.print;
+  const stores = genState.platforms.filter((s) => !warmed.stores.has(s));
+  if (print) warmed.print = true;
+  for (const store of stores) warmed.stores.add(store);
+  if (!print && !stores.length) return;
   // After the dialog is drawn: the book's print model takes a moment.
-  setTimeout(() => warmPrint(book).catch(() => {}), 0);
+  setTimeout(() => {
+    if (print) warmPrint(book).catch(() => {});
+    const prefs = genPrefs();
+    for (const store of stores) {
+      try {
+        prepareEbookPictures(book, store, { prefs });
+      } catch {
+        // Only a head start: the run draws them itself.
+      }
+    }
+  }, 0);
 }
 
 /** Reads the ticked stores, print and Word of the pick step into the dialog's state. */
