@@ -460,6 +460,35 @@ test('pictures decoded from their bytes are drawn as an image element draws them
   }
 });
 
+test('a picture asked for again while it is being drawn (a layout begun while the pictures are made ready) is drawn once', async () => {
+  const out = await session.page.evaluate(async () => {
+    const { rasterize, forgetPictures } = await import('/print/engine/pictures.js');
+    const { bytesToDataURL } = await import('/ebook/data-url.js');
+    const canvas = document.createElement('canvas');
+    canvas.width = 30;
+    canvas.height = 10;
+    canvas.getContext('2d').fillRect(0, 0, 15, 10);
+    const bytes = new Uint8Array(await (await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'))).arrayBuffer());
+    const src = bytesToDataURL(bytes, 'image/png');
+    forgetPictures();
+    const keep = globalThis.createImageBitmap;
+    let bitmaps = 0;
+    globalThis.createImageBitmap = (...args) => {
+      bitmaps++;
+      return keep(...args);
+    };
+    try {
+      const [a, b] = await Promise.all([rasterize(src), rasterize(src)]);
+      const c = await rasterize(src, { grey: false });
+      return { bitmaps, same: a === b, other: c !== a, width: a.canvas.width };
+    } finally {
+      globalThis.createImageBitmap = keep;
+      forgetPictures();
+    }
+  });
+  assert.deepEqual(out, { bitmaps: 2, same: true, other: true, width: 30 });
+});
+
 // The print faces join the page's fonts only when pages are drawn: each
 // face added has the browser shape all the page's text again, which a
 // layout for a PDF or a page count has no use for.

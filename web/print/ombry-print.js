@@ -18,13 +18,14 @@ import { layout, run } from './engine/layout.js';
 import { decorate, redecorate } from './engine/decorate.js';
 import { drawPage } from './engine/draw.js';
 import { pdf } from './engine/pdf.js';
+import { preparePictures } from './engine/pictures.js';
 
 export {
   FACES, MEASURE_FEATURES, MISSING, NO_LIGA, face, facesForDrawing, loadFamily, measure, setAssetLoader,
   emojiKey, emojiPattern, printEmoji, fam, monoSpace, spaceW, runsFromHTML, words,
   LANG_FILE, hyphenPoints, loadHyphenator, tryHyphenate, breakLines, drawLine,
   ensure, limit, newPage, placeLines, startOnRight, centerText, dropInk, paragraph,
-  createEngine, loadFor, prepare, layout, run, decorate, redecorate, drawPage, pdf,
+  createEngine, loadFor, prepare, preparePictures, layout, run, decorate, redecorate, drawPage, pdf,
 };
 
 /** The engine's global face of the page. */
@@ -37,6 +38,7 @@ export const OmbryPrint = {
   measure,
   loadFor,
   prepare,
+  preparePictures,
   createEngine,
   setAssetLoader,
   layout,

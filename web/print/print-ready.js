@@ -46,14 +46,17 @@ export async function printReady() {
 }
 
 /**
- * Loads what laying out a book (the open one) in a design (the book's
- * own) needs first: the engine, the design's families and the book's
- * hyphenation patterns, each once for the page's life. Nothing is laid
- * out; a print job begun afterwards starts laying out at once.
+ * Makes ready what laying out a book (the open one) in a design (the
+ * book's own) for a PDF needs first: the engine, the design's families and
+ * the book's hyphenation patterns (each once for the page's life), and the
+ * book's pictures prepared for the PDF (kept as a layout keeps them).
+ * Nothing is laid out; a print job begun afterwards starts laying out at
+ * once.
  */
 export async function warmPrint(book = currentBook(), style = styleOfBook(book)) {
   const engine = await printReady();
-  await engine.loadFor(printModel(book, style));
+  const model = printModel(book, style);
+  await Promise.all([engine.loadFor(model), engine.preparePictures(model, { forPdf: true })]);
 }
 
 /**

@@ -247,13 +247,31 @@ function rasterizeAsIs(src) {
  * keeps transparency (PNG). Without a canvas, a picture that is neither
  * PNG nor JPEG gives null.
  */
-export async function rasterize(src, { grey = true, minWidth = 0, keep = false } = {}) {
+export function rasterize(src, { grey = true, minWidth = 0, keep = false } = {}) {
   const variant = `${grey ? 'g' : 'c'}${minWidth}${keep ? 't' : ''}`;
   const known = recall(src, variant);
-  if (known) return known;
-  const pic = hasCanvas() ? await rasterizeOnCanvas(src, grey, minWidth, keep) : rasterizeAsIs(src);
-  return pic ? remember(src, variant, pic) : null;
+  if (known) return Promise.resolve(known);
+  // Asked for again while it is being drawn (a layout begun while the
+  // pictures are made ready ahead of it), it is drawn once.
+  let drawing = DRAWING.get(src);
+  if (!drawing) DRAWING.set(src, (drawing = new Map()));
+  if (!drawing.has(variant)) {
+    const made = (async () => {
+      const pic = hasCanvas() ? await rasterizeOnCanvas(src, grey, minWidth, keep) : rasterizeAsIs(src);
+      return pic ? remember(src, variant, pic) : null;
+    })();
+    drawing.set(variant, made);
+    const done = () => {
+      drawing.delete(variant);
+      if (!drawing.size && DRAWING.get(src) === drawing) DRAWING.delete(src);
+    };
+    made.then(done, done);
+  }
+  return drawing.get(variant);
 }
+
+// Pictures being drawn, by source and variant, until they are remembered.
+const DRAWING = new Map();
 
 // Cuts a picture across a spread into its two halves (the box of the
 // extent on each side), covering or fitting the pair on white.
