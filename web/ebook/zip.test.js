@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
+import { deflateRawSync } from 'node:zlib';
 import JSZip from '../vendor/jszip.js';
 import { zipBlob, zipParts } from './pack-pool.js';
 import { zipBytes, zipJoin } from './zip.js';
@@ -72,4 +73,81 @@ test('an archive joined from parts deflated ahead is byte for byte the archive w
   // A stored entry read back from a part would be deflated again: parts refuse them.
   const wrong = zipParts({ date });
   await assert.rejects(wrong.finish([mimetype, wrong.part([picture])]), TypeError);
+});
+
+// The deflated data of each entry, from its local header.
+function deflatedData(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const out = {};
+  for (let at = 0; view.getUint32(at, true) === 0x04034b50;) {
+    const size = view.getUint32(at + 18, true);
+    const nameLength = view.getUint16(at + 26, true);
+    const start = at + 30 + nameLength + view.getUint16(at + 28, true);
+    out[new TextDecoder().decode(bytes.subarray(at + 30, at + 30 + nameLength))] = bytes.subarray(start, start + size);
+    at = start + size;
+  }
+  return out;
+}
+
+async function readsBack(bytes, entries, message) {
+  const zip = await JSZip.loadAsync(bytes, { checkCRC32: true });
+  for (const e of entries) {
+    const got = await zip.file(e.path).async(typeof e.data === 'string' ? 'string' : 'uint8array');
+    assert.deepEqual(got, e.data, `${message}: ${e.path}`);
+  }
+}
+
+test('text and fonts are deflated by the engine’s own zlib, with their check sums', async (t) => {
+  const Real = globalThis.CompressionStream;
+  const formats = [];
+  t.after(() => { globalThis.CompressionStream = Real; });
+  globalThis.CompressionStream = class extends Real {
+    constructor(format) {
+      super(format);
+      formats.push(format);
+    }
+  };
+  const entries = [...ENTRIES(), { path: 'OEBPS/empty.css', data: '' }];
+  const bytes = await zipBytes(entries, { date: new Date(2026, 0, 2) });
+  // The two deflated entries, and none of the stored or empty ones.
+  assert.deepEqual(formats, ['gzip', 'gzip']);
+  const data = deflatedData(bytes);
+  assert.deepEqual(data['OEBPS/001-chapter.xhtml'], new Uint8Array(deflateRawSync(new TextEncoder().encode(entries[1].data))));
+  assert.deepEqual(data['OEBPS/fonts/ünï.ttf'], new Uint8Array(deflateRawSync(entries[3].data)));
+  await readsBack(bytes, entries, 'zlib');
+  assert.deepEqual(methods(bytes), { mimetype: 0, 'OEBPS/001-chapter.xhtml': 8, 'OEBPS/images/img-1.jpg': 0, 'OEBPS/fonts/ünï.ttf': 8, 'OEBPS/empty.css': 0 });
+});
+
+test('where the engine has no compression streams, or writes gzip of another shape, the library deflates', async (t) => {
+  const Real = globalThis.CompressionStream;
+  t.after(() => { globalThis.CompressionStream = Real; });
+  // A gzip member with a file name after its header: not the shape taken over.
+  class Flagged {
+    constructor(format) {
+      const real = new Real(format);
+      let first = true;
+      const flag = new TransformStream({
+        transform(chunk, out) {
+          if (first) {
+            const named = new Uint8Array(chunk.length + 2);
+            named.set(chunk.subarray(0, 10));
+            named.set([0x61, 0], 10);
+            named.set(chunk.subarray(10), 12);
+            named[3] = 8;
+            chunk = named;
+          }
+          first = false;
+          out.enqueue(chunk);
+        },
+      });
+      this.writable = real.writable;
+      this.readable = real.readable.pipeThrough(flag);
+    }
+  }
+  for (const [name, stream] of [['no streams', undefined], ['flagged gzip', Flagged]]) {
+    globalThis.CompressionStream = stream;
+    const bytes = await zipBytes(ENTRIES(), { date: new Date(2026, 0, 2) });
+    await readsBack(bytes, ENTRIES(), name);
+    assert.equal(methods(bytes)['OEBPS/001-chapter.xhtml'], 8, name);
+  }
 });

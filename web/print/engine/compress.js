@@ -7,11 +7,12 @@
 export const canCompress = () => typeof globalThis.CompressionStream === 'function';
 
 /**
- * `bytes` deflated in the zlib format; resolves to the compressed bytes,
- * which own their whole buffer (a worker can hand it over).
+ * `bytes` deflated in the zlib format (or in `format`, a compression
+ * stream's other formats: "gzip", "deflate-raw"); resolves to the
+ * compressed bytes, which own their whole buffer (a worker can hand it over).
  */
-export async function deflateBytes(bytes) {
-  const stream = new globalThis.CompressionStream('deflate');
+export async function deflateBytes(bytes, format = 'deflate') {
+  const stream = new globalThis.CompressionStream(format);
   const writer = stream.writable.getWriter();
   const written = Promise.all([writer.write(bytes), writer.close()]);
   // A failed write also fails the reading below, which reports it.
