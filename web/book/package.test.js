@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { deflateRawSync } from 'node:zlib';
 import JSZip from '../vendor/jszip.js';
 import {
   packBook, unpackBook, pictureKey, pictureNames, isBookFile, bookFonts,
@@ -12,7 +13,7 @@ import {
 } from './package.js';
 import { openBookBytes, openFailureMessage, setOpenSeams, resetOpenSeams, editionFromName } from './open.js';
 import { ensureDefaults } from './defaults.js';
-import { zipOf, bombStream, crcOf } from '../testing/crafted.js';
+import { zipOf, bombStream, crcOf, entryBodies } from '../testing/crafted.js';
 
 // Two small real pictures (1×1 PNG, 1×1 GIF) and an SVG.
 const PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
@@ -51,6 +52,15 @@ describe('packing', () => {
     assert.equal(header.format, 'tessary');
     assert.equal(header.version, 1);
     assert.match(header.savedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+
+  test('a long record is deflated by the engine’s own zlib and reads back', async () => {
+    const record = book({ elements: [{ id: 'c1', type: 'chapter', title: 'One', html: '<p>The tide came in over the salt flats.</p>'.repeat(600) }] });
+    const bytes = await packBook(record);
+    assert.deepEqual(zipListing(bytes), ['tessary.json deflated', 'book.json deflated']);
+    const json = await (await JSZip.loadAsync(bytes, { checkCRC32: true })).file('book.json').async('uint8array');
+    assert.deepEqual(entryBodies(bytes)['book.json'], new Uint8Array(deflateRawSync(json)));
+    assert.deepEqual(await unpackBook(bytes), record);
   });
 
   test('a picture used three times is stored once and every place reads it back', async () => {

@@ -4,64 +4,18 @@
 // In the page the archive is written in the pack worker, so the deflating
 // runs beside the page rather than on it.
 import JSZip from '../vendor/jszip.js';
-import { canCompress, deflateBytes } from '../print/engine/compress.js';
+import { deflatedForZip } from '../zip-deflate.js';
 
 const OPTIONS = { type: 'uint8array', compression: 'DEFLATE', compressionOptions: { level: 6 } };
 
 const utf8 = new TextEncoder();
-
-// Entries are deflated by the engine's own zlib where it has one (a
-// compression stream, at zlib's usual level, the one JSZip is given) and
-// handed to JSZip compressed already, as its own reader hands over the
-// entries it reads: JSZip's deflate is script, several times slower, and
-// slowest before it is warm. The gzip form carries the bytes' check sum.
-// Such an entry is made with JSZip's compressed-object class and deflate
-// method, taken from an entry of an archive it has read (JSZip 3.10);
-// where they are not there, or the stream fails, JSZip deflates.
-let compressedEntry;
-
-async function entryMaker() {
-  try {
-    const probe = new JSZip();
-    probe.file('p', 'pp', { compression: 'DEFLATE' });
-    const read = await JSZip.loadAsync(await probe.generateAsync({ type: 'uint8array', compression: 'DEFLATE' }));
-    const known = read.files.p?._data;
-    const fields = ['compressedSize', 'uncompressedSize', 'crc32', 'compression', 'compressedContent'];
-    if (!known || !fields.every((f) => Object.hasOwn(known, f)) || typeof known.compression?.magic !== 'string') return null;
-    const kind = Object.getPrototypeOf(known);
-    const deflate = known.compression;
-    return async (bytes) => {
-      const gz = await deflateBytes(bytes, 'gzip').catch(() => null);
-      const raw = gz && fromGzip(gz, bytes.length);
-      if (!raw) return bytes;
-      return Object.assign(Object.create(kind), {
-        compressedSize: raw.data.length, uncompressedSize: bytes.length, crc32: raw.crc, compression: deflate, compressedContent: raw.data,
-      });
-    };
-  } catch {
-    return null;
-  }
-}
-
-// The deflated data and check sum of a gzip member of `length` bytes
-// (a ten-byte header without extra fields, as compression streams write
-// it); null for any other shape.
-function fromGzip(gz, length) {
-  if (gz.length < 18 || gz[0] !== 0x1f || gz[1] !== 0x8b || gz[2] !== 8 || gz[3] !== 0) return null;
-  const view = new DataView(gz.buffer, gz.byteOffset, gz.byteLength);
-  if (view.getUint32(gz.length - 4, true) !== length >>> 0) return null;
-  return { data: gz.subarray(10, gz.length - 8), crc: view.getUint32(gz.length - 8, true) };
-}
 
 // The entry's data as JSZip is given it: text as its UTF-8 bytes, made by
 // the engine (JSZip's own encoder is script, and slow on a book's megabyte
 // of text before it is warm), deflated ahead where it can be.
 async function dataOf(e) {
   const data = typeof e.data === 'string' ? utf8.encode(e.data) : e.data;
-  if (e.store || !data.length || !canCompress()) return data;
-  compressedEntry ||= entryMaker();
-  const make = await compressedEntry;
-  return make ? make(data) : data;
+  return e.store ? data : deflatedForZip(data);
 }
 
 function add(zip, e, data, date) {

@@ -5,6 +5,7 @@ import { deflateRawSync } from 'node:zlib';
 import JSZip from '../vendor/jszip.js';
 import { zipBlob, zipParts } from './pack-pool.js';
 import { zipBytes, zipJoin } from './zip.js';
+import { entryBodies } from '../testing/crafted.js';
 
 const PICTURE = new Uint8Array(randomBytes(5000));
 const ENTRIES = () => [
@@ -75,20 +76,6 @@ test('an archive joined from parts deflated ahead is byte for byte the archive w
   await assert.rejects(wrong.finish([mimetype, wrong.part([picture])]), TypeError);
 });
 
-// The deflated data of each entry, from its local header.
-function deflatedData(bytes) {
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const out = {};
-  for (let at = 0; view.getUint32(at, true) === 0x04034b50;) {
-    const size = view.getUint32(at + 18, true);
-    const nameLength = view.getUint16(at + 26, true);
-    const start = at + 30 + nameLength + view.getUint16(at + 28, true);
-    out[new TextDecoder().decode(bytes.subarray(at + 30, at + 30 + nameLength))] = bytes.subarray(start, start + size);
-    at = start + size;
-  }
-  return out;
-}
-
 async function readsBack(bytes, entries, message) {
   const zip = await JSZip.loadAsync(bytes, { checkCRC32: true });
   for (const e of entries) {
@@ -97,7 +84,7 @@ async function readsBack(bytes, entries, message) {
   }
 }
 
-test('text and fonts are deflated by the engine’s own zlib, with their check sums', async (t) => {
+test('text and fonts are deflated by the engine’s own zlib, with their check sums; a few bytes by the library', async (t) => {
   const Real = globalThis.CompressionStream;
   const formats = [];
   t.after(() => { globalThis.CompressionStream = Real; });
@@ -107,15 +94,25 @@ test('text and fonts are deflated by the engine’s own zlib, with their check s
       formats.push(format);
     }
   };
-  const entries = [...ENTRIES(), { path: 'OEBPS/empty.css', data: '' }];
+  const [mimetype, chapter, picture] = ENTRIES();
+  const entries = [
+    mimetype,
+    { path: chapter.path, data: chapter.data.repeat(3) },
+    picture,
+    { path: 'OEBPS/fonts/ünï.ttf', data: new Uint8Array(20000).map((_, i) => (i * 7) % 251) },
+    { path: 'OEBPS/css/book.css', data: 'p { margin: 0 }\n'.repeat(20) },
+    { path: 'OEBPS/empty.css', data: '' },
+  ];
   const bytes = await zipBytes(entries, { date: new Date(2026, 0, 2) });
-  // The two deflated entries, and none of the stored or empty ones.
+  // The two large deflated entries; none of the stored, small or empty ones.
   assert.deepEqual(formats, ['gzip', 'gzip']);
-  const data = deflatedData(bytes);
-  assert.deepEqual(data['OEBPS/001-chapter.xhtml'], new Uint8Array(deflateRawSync(new TextEncoder().encode(entries[1].data))));
+  const data = entryBodies(bytes);
+  assert.deepEqual(data[chapter.path], new Uint8Array(deflateRawSync(new TextEncoder().encode(entries[1].data))));
   assert.deepEqual(data['OEBPS/fonts/ünï.ttf'], new Uint8Array(deflateRawSync(entries[3].data)));
   await readsBack(bytes, entries, 'zlib');
-  assert.deepEqual(methods(bytes), { mimetype: 0, 'OEBPS/001-chapter.xhtml': 8, 'OEBPS/images/img-1.jpg': 0, 'OEBPS/fonts/ünï.ttf': 8, 'OEBPS/empty.css': 0 });
+  assert.deepEqual(methods(bytes), {
+    mimetype: 0, [chapter.path]: 8, [picture.path]: 0, 'OEBPS/fonts/ünï.ttf': 8, 'OEBPS/css/book.css': 8, 'OEBPS/empty.css': 0,
+  });
 });
 
 test('where the engine has no compression streams, or writes gzip of another shape, the library deflates', async (t) => {
@@ -146,8 +143,9 @@ test('where the engine has no compression streams, or writes gzip of another sha
   }
   for (const [name, stream] of [['no streams', undefined], ['flagged gzip', Flagged]]) {
     globalThis.CompressionStream = stream;
-    const bytes = await zipBytes(ENTRIES(), { date: new Date(2026, 0, 2) });
-    await readsBack(bytes, ENTRIES(), name);
+    const entries = ENTRIES().map((e) => (typeof e.data === 'string' && !e.store ? { ...e, data: e.data.repeat(3) } : e));
+    const bytes = await zipBytes(entries, { date: new Date(2026, 0, 2) });
+    await readsBack(bytes, entries, name);
     assert.equal(methods(bytes)['OEBPS/001-chapter.xhtml'], 8, name);
   }
 });

@@ -14,6 +14,20 @@ export function crcOf(bytes) {
   return ~c >>> 0;
 }
 
+/** Each entry's body (its bytes as the archive holds them), by name, read from the local headers in order. */
+export function entryBodies(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const out = {};
+  for (let at = 0; at + 30 <= bytes.length && view.getUint32(at, true) === 0x04034b50;) {
+    const size = view.getUint32(at + 18, true);
+    const nameLength = view.getUint16(at + 26, true);
+    const start = at + 30 + nameLength + view.getUint16(at + 28, true);
+    out[new TextDecoder().decode(bytes.subarray(at + 30, at + 30 + nameLength))] = bytes.subarray(start, start + size);
+    at = start + size;
+  }
+  return out;
+}
+
 /**
  * A ZIP archive of `entries`, each { name, data (Uint8Array or text),
  * deflate (bool), or raw: the compressed bytes as they stand, and the
