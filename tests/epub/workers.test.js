@@ -196,6 +196,53 @@ test('the workers are handed every picture asked for at once, so that they go on
   assert.deepEqual(result.types, Array(8).fill('image/png'), 'small flat pictures stay PNG');
 });
 
+test('a worker sizes pictures while the page is busy, without waiting for it', async () => {
+  const own = await openPage();
+  const result = await own.page.evaluate(async () => {
+    // A noisy photograph.
+    const canvas = new OffscreenCanvas(400, 300);
+    const g = canvas.getContext('2d');
+    const data = g.createImageData(400, 300);
+    let seed = 9;
+    for (let i = 0; i < data.data.length; i++) {
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      data.data[i] = i % 4 === 3 ? 255 : seed >>> 24;
+    }
+    g.putImageData(data, 0, 0);
+    const { bytesToDataURL } = await import('/ebook/data-url.js');
+    const photo = bytesToDataURL(new Uint8Array(await (await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.95 })).arrayBuffer()), 'image/jpeg');
+    // A worker of the page's own codec, as the picture workers use it.
+    const code = `
+      const { shrinkImage, shrinkerOf } = await import('${location.origin}/ebook/pictures.js');
+      const { canvasCodec } = await import('${location.origin}/ebook/codec.js');
+      onmessage = async ({ data }) => {
+        const scaled = await shrinkImage(data, 200, 0.8, canvasCodec);
+        const whole = await shrinkerOf(data, canvasCodec)(0, 0.9, true);
+        postMessage({ done: Date.now(), scaled: scaled.type, whole: whole.type, size: (await createImageBitmap(new Blob([scaled.bytes]))).width });
+      };
+      postMessage('ready');`;
+    const worker = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })), { type: 'module' });
+    const answer = new Promise((resolve) => {
+      worker.onmessage = ({ data }) => {
+        if (data === 'ready') return;
+        resolve(data);
+      };
+    });
+    await new Promise((resolve) => worker.addEventListener('message', resolve, { once: true }));
+    worker.postMessage(photo);
+    // Three seconds of work on the page, which takes no message meanwhile.
+    const until = Date.now() + 3000;
+    while (Date.now() < until);
+    const busyEnd = Date.now();
+    const out = await answer;
+    worker.terminate();
+    return { ...out, busyEnd };
+  }).finally(() => own.close());
+  assert.ok(result.done < result.busyEnd, `the worker finished ${result.done - result.busyEnd} ms after the page was free again`);
+  // The picture becomes a JPEG at the smaller width, and a JPEG at its own.
+  assert.deepEqual([result.scaled, result.size, result.whole], ['image/jpeg', 200, 'image/jpeg']);
+});
+
 test('the head start of a run sizes each store\'s cover too and readies the subsetter, and the build then finds both done', async () => {
   const own = await openPage();
   const result = await own.page.evaluate(async () => {

@@ -1,7 +1,7 @@
 // The page's image codec: pictures decoded by the browser and drawn on a
 // canvas. Node has no canvas; there the caller hands in a codec of its own
 // (web/testing/node-codec.js, for node) with the same functions.
-import { sniffPicture } from './data-url.js';
+import { pngWithoutAlpha, sniffPicture } from './data-url.js';
 
 const hasCanvas = () => {
   const doc = globalThis.document;
@@ -50,13 +50,43 @@ function surface(width, height, drawable, background) {
   return { width, height, canvas, g };
 }
 
+// A picture that needs no background is not drawn on a 2D canvas where the
+// browser can avoid it: it scales the decoded bitmap itself, with the same
+// high-quality smoothing, and a canvas takes the bitmap as it is for
+// encoding. A new 2D canvas in a worker waits for the page's main thread
+// (the browser asks it for a graphics context there), so every picture
+// waited while the page laid out a book.
+const bitmapsRender = () => typeof globalThis.OffscreenCanvas === 'function' && typeof globalThis.createImageBitmap === 'function';
+
+async function bitmapCanvas(width, height, bitmap) {
+  const same = bitmap.width === width && bitmap.height === height;
+  // A copy even at its own size: handing a bitmap to a canvas uses it up.
+  const sized = await globalThis.createImageBitmap(bitmap, same ? {} : { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
+  const canvas = new globalThis.OffscreenCanvas(width, height);
+  const renderer = canvas.getContext('bitmaprenderer');
+  if (!renderer) return null;
+  renderer.transferFromImageBitmap(sized);
+  return canvas;
+}
+
+// The surface's canvas: drawn when first needed, in one of the two ways above.
+async function canvasOf(s) {
+  if (!s.canvas && !s.background && bitmapsRender() && s.drawable instanceof globalThis.ImageBitmap) {
+    s.canvas = await bitmapCanvas(s.width, s.height, s.drawable);
+  }
+  if (!s.canvas) Object.assign(s, surface(s.width, s.height, s.drawable, s.background));
+  return s.canvas;
+}
+
 /** The canvas codec (see pictures.js for what a codec does). */
 export const canvasCodec = Object.freeze({
   async decode(bytes, mime) {
     const blob = new Blob([bytes], { type: mime });
     if (typeof globalThis.createImageBitmap === 'function') {
       const bitmap = await globalThis.createImageBitmap(blob);
-      return { width: bitmap.width, height: bitmap.height, drawable: bitmap };
+      // Drawn on a background or not, an opaque picture looks the same.
+      const opaque = mime === 'image/jpeg' || pngWithoutAlpha(bytes);
+      return { width: bitmap.width, height: bitmap.height, drawable: bitmap, opaque };
     }
     const url = URL.createObjectURL(blob);
     try {
@@ -67,15 +97,17 @@ export const canvasCodec = Object.freeze({
     }
   },
   draw(picture, width, height, background) {
-    return surface(width, height, picture.drawable, background);
+    // Drawn when it is first read or encoded (see `canvasOf`).
+    return { width, height, drawable: picture.drawable, background: picture.opaque ? null : background, canvas: null, g: null };
   },
   opaque(s) {
+    if (!s.g) Object.assign(s, surface(s.width, s.height, s.drawable, s.background));
     const data = s.g.getImageData(0, 0, s.width, s.height).data;
     for (let i = 3; i < data.length; i += 4) if (data[i] !== 255) return false;
     return true;
   },
   async encode(s, mime, quality) {
-    const blob = await toBlob(s.canvas, mime, quality);
+    const blob = await toBlob(await canvasOf(s), mime, quality);
     const bytes = new Uint8Array(await blob.arrayBuffer());
     // What was written, not what was asked for: a canvas writes PNG for a
     // format it does not know.

@@ -3,17 +3,19 @@
 import { shrinkerOf } from './pictures.js';
 import { canvasCodec } from './codec.js';
 
-// Whether this worker draws and writes JPEG like the page's canvas does;
-// where it cannot, the page shrinks the pictures itself.
+// Whether this worker decodes, scales and writes JPEG like the page's
+// canvas does; where it cannot, the page shrinks the pictures itself. The
+// way most pictures take here (see codec.js): no 2D canvas, which would
+// wait for the page's main thread.
 async function probe() {
   if (typeof OffscreenCanvas !== 'function' || typeof createImageBitmap !== 'function') return false;
   try {
-    const canvas = new OffscreenCanvas(2, 2);
-    const g = canvas.getContext('2d');
-    g.fillRect(0, 0, 2, 2);
+    const bitmap = await createImageBitmap(new ImageData(2, 2), { resizeWidth: 1, resizeHeight: 1, resizeQuality: 'high' });
+    const canvas = new OffscreenCanvas(1, 1);
+    canvas.getContext('bitmaprenderer').transferFromImageBitmap(bitmap);
     const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.8 });
-    const bitmap = await createImageBitmap(blob);
-    return blob.type === 'image/jpeg' && bitmap.width === 2;
+    const back = await createImageBitmap(blob);
+    return blob.type === 'image/jpeg' && back.width === 1;
   } catch {
     return false;
   }
