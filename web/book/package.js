@@ -4,7 +4,7 @@ import JSZip from '../vendor/jszip.js';
 import { slug } from './text.js';
 import { usedHeadImages } from './record.js';
 import { base64ToBytes, bytesToBase64 } from './base64.js';
-import { deflatedForZip } from '../zip-deflate.js';
+import { deflatedForZip, storedForZip } from '../zip-entries.js';
 
 export const BOOK_FILE_VERSION = 1;
 
@@ -27,7 +27,7 @@ const DEFLATE = { compression: 'DEFLATE', compressionOptions: { level: 6 } };
 const STORE = { compression: 'STORE' };
 const encoder = new TextEncoder();
 
-// A deflated entry's data, deflated by the engine where it can (see zip-deflate.js).
+// A deflated entry's data, deflated by the engine where it can (see zip-entries.js).
 const deflated = async (data) => deflatedForZip(typeof data === 'string' ? encoder.encode(data) : data);
 // More entries than a ZIP without extensions can hold is not a package of ours.
 const MAX_ENTRIES = 65535;
@@ -36,9 +36,8 @@ const MAX_ENTRIES = 65535;
 export const pictureNames = new Map();
 
 // Payload → the picture as a stored ZIP entry with its checksum, kept from
-// one save to the next so a large picture is decoded and checksummed once.
-// The entry comes from JSZip's own reader (its internal compressed-object
-// field, JSZip 3.10); when that is not there the bytes are passed instead.
+// one save to the next so a large picture is decoded and checksummed once
+// (see zip-entries.js).
 let storedPictures = new Map();
 
 /** Forgets the picture memos (for measuring a first save). */
@@ -51,12 +50,7 @@ export function clearPictureMemos() {
 async function storedEntry(payload) {
   const known = storedPictures.get(payload);
   if (known) return known;
-  const bytes = base64ToBytes(payload);
-  const single = new JSZip();
-  single.file('p', bytes, { binary: true, ...STORE });
-  const read = await JSZip.loadAsync(await single.generateAsync({ type: 'uint8array', compression: 'STORE' }));
-  const data = read.files.p && read.files.p._data;
-  const entry = data && typeof data.crc32 === 'number' && data.compressedSize === bytes.length ? data : bytes;
+  const entry = await storedForZip(base64ToBytes(payload));
   storedPictures.set(payload, entry);
   return entry;
 }

@@ -4,6 +4,7 @@
 // page sends one, so that its first real use finds it ready.
 import './immediate.js';
 import { zipBytes, zipJoin } from './zip.js';
+import { storedForZip } from '../zip-entries.js';
 import { hbSubset, subsetFont } from './subset.js';
 import { recentMap } from '../recent-map.js';
 
@@ -43,45 +44,38 @@ function writtenPart(entries, date) {
 // (`ref`): the pictures the stores of a run share. Bounded by their size.
 const held = recentMap({ maxSize: 64 * 1024 * 1024, sizeOf: (key, bytes) => bytes.length });
 
-// Held bytes stored in an archive of their own, by path, while they are
-// held: the archives that share them take that entry as it is. Only the
-// latest run's date is kept: a picture held over many runs (each with a
-// date of its own) would otherwise gather a copy for every one.
+// Held bytes made ready as stored entries (their check sums worked out),
+// while they are held: the archives that share them take them as they are.
 const storedForms = new WeakMap();
 
-function storedForm(data, path, date) {
-  let forms = storedForms.get(data);
-  if (!forms) storedForms.set(data, (forms = new Map()));
-  let form = forms.get(path);
-  if (!form || form.date !== date) {
-    const made = zipBytes([{ path, data, store: true }], { date: new Date(date) });
-    form = { date, made };
-    forms.set(path, form);
-    made.catch(() => {
-      if (forms.get(path) === form) forms.delete(path);
-    });
+function storedForm(data) {
+  let made = storedForms.get(data);
+  if (!made) {
+    made = storedForZip(data);
+    storedForms.set(data, made);
+    made.catch(() => storedForms.delete(data));
   }
-  return form.made;
+  return made;
 }
 
-function entryOf(item, date) {
+function entryOf(item) {
   if (!('keep' in item) && !('ref' in item)) return item;
   const data = 'keep' in item ? item.data : held.get(item.ref);
   if (!data) throw new Error('bytes of the archive are no longer here');
   if ('keep' in item) held.set(item.keep, data);
-  return item.store ? { path: item.path, stored: storedForm(data, item.path, date) } : { path: item.path, data, store: item.store };
+  return item.store ? { path: item.path, stored: storedForm(data) } : { path: item.path, data, store: item.store };
 }
 
 // The items of an archive with its parts taken out of the map; a part not
 // here (it failed) fails the archive, which the page then writes itself.
-function takeParts(items, date) {
+function takeParts(items) {
   const taken = new Map();
   for (const item of items) {
     if (!('key' in item)) continue;
     taken.set(item.key, parts.get(item.key));
     parts.delete(item.key);
   }
-  const out = items.map((item) => ('key' in item ? { part: taken.get(item.key) } : entryOf(item, date)));
+  const out = items.map((item) => ('key' in item ? { part: taken.get(item.key) } : entryOf(item)));
   if (out.some((item) => 'part' in item && !item.part)) throw new Error('a part of the archive is missing');
   return out;
 }
@@ -100,7 +94,7 @@ async function answer(data) {
       return [true, []];
     }
     case 'join': {
-      const bytes = await zipJoin(takeParts(data.items, data.date), { date: new Date(data.date) });
+      const bytes = await zipJoin(takeParts(data.items), { date: new Date(data.date) });
       return [bytes, [bytes.buffer]];
     }
     case 'drop':

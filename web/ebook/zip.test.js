@@ -6,6 +6,7 @@ import JSZip from '../vendor/jszip.js';
 import { zipBlob, zipParts } from './pack-pool.js';
 import { zipBytes, zipJoin } from './zip.js';
 import { entryBodies } from '../testing/crafted.js';
+import { crc32, storedForZip } from '../zip-entries.js';
 
 const PICTURE = new Uint8Array(randomBytes(5000));
 const ENTRIES = () => [
@@ -58,8 +59,8 @@ test('an archive joined from parts deflated ahead is byte for byte the archive w
   const early = zipBytes([chapter, font], { date });
   const joined = await zipJoin([mimetype, { part: await early }, picture, { part: late }], { date });
   assert.deepEqual(joined, whole);
-  // A picture written stored once, in an archive of its own, taken as it is by two archives.
-  const stored = zipBytes([picture], { date });
+  // A picture made ready as a stored entry once, taken as it is by two archives.
+  const stored = storedForZip(picture.data);
   for (let k = 0; k < 2; k++) {
     const again = await zipJoin([mimetype, { part: early }, { path: picture.path, stored }, { part: late }], { date });
     assert.deepEqual(again, whole, `archive ${k + 1} with the stored picture`);
@@ -148,4 +149,14 @@ test('where the engine has no compression streams, or writes gzip of another sha
     await readsBack(bytes, entries, name);
     assert.equal(methods(bytes)['OEBPS/001-chapter.xhtml'], 8, name);
   }
+});
+
+test('the check sum of stored entries is the ZIP one, whatever the length', async () => {
+  const { crc32: zlibCrc } = await import('node:zlib');
+  for (const length of [0, 1, 7, 8, 9, 15, 16, 17, 4096, 65537]) {
+    const bytes = new Uint8Array(randomBytes(length));
+    assert.equal(crc32(bytes), zlibCrc(bytes), `${length} bytes`);
+  }
+  const stored = await storedForZip(PICTURE);
+  assert.equal(stored.crc32, zlibCrc(PICTURE));
 });
