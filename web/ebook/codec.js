@@ -72,7 +72,8 @@ async function bitmapCanvas(width, height, bitmap) {
 // The surface's canvas: drawn when first needed, in one of the two ways above.
 async function canvasOf(s) {
   if (!s.canvas && !s.background && bitmapsRender() && s.drawable instanceof globalThis.ImageBitmap) {
-    s.canvas = await bitmapCanvas(s.width, s.height, s.drawable);
+    // A browser that cannot scale or hand over the bitmap draws it on a 2D canvas.
+    s.canvas = await bitmapCanvas(s.width, s.height, s.drawable).catch(() => null);
   }
   if (!s.canvas) Object.assign(s, surface(s.width, s.height, s.drawable, s.background));
   return s.canvas;
