@@ -29,6 +29,7 @@ const encoder = new TextEncoder();
 
 // A deflated entry's data, deflated by the engine where it can (see zip-entries.js).
 const deflated = async (data) => deflatedForZip(typeof data === 'string' ? encoder.encode(data) : data);
+
 // More entries than a ZIP without extensions can hold is not a package of ours.
 const MAX_ENTRIES = 65535;
 
