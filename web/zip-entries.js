@@ -52,12 +52,16 @@ function fromGzip(gz, length) {
   return { data: gz.subarray(10, gz.length - 8), crc: view.getUint32(gz.length - 8, true) };
 }
 
+const utf8 = new TextEncoder();
+
 /**
- * `bytes` as data for a JSZip entry that is deflated: an entry compressed
- * already where the engine can deflate and the bytes are not few, else
- * the bytes for JSZip to deflate. Give the entry `binary: true`.
+ * `data` (bytes, or text written as UTF-8) as data for a JSZip entry that
+ * is deflated: an entry compressed already where the engine can deflate
+ * and the bytes are not few, else the bytes for JSZip to deflate. Give the
+ * entry `binary: true`.
  */
-export async function deflatedForZip(bytes) {
+export async function deflatedForZip(data) {
+  const bytes = typeof data === 'string' ? utf8.encode(data) : data;
   if (bytes.length < STREAM_FROM || !canCompress()) return bytes;
   const k = await ready();
   if (!k) return bytes;

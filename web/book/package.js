@@ -25,11 +25,6 @@ export const FILE_REF_RE = /tessary-file:(images\/[\w-]+\.(?:png|jpg|gif|webp|av
 const FILE_REF = 'tessary-file:';
 const DEFLATE = { compression: 'DEFLATE', compressionOptions: { level: 6 } };
 const STORE = { compression: 'STORE' };
-const encoder = new TextEncoder();
-
-// A deflated entry's data, deflated by the engine where it can (see zip-entries.js).
-const deflated = async (data) => deflatedForZip(typeof data === 'string' ? encoder.encode(data) : data);
-
 // More entries than a ZIP without extensions can hold is not a package of ours.
 const MAX_ENTRIES = 65535;
 
@@ -183,14 +178,14 @@ export async function packBook(book, { fonts = bookFonts(book) } = {}) {
   pictureSplits = splitsInUse;
 
   const header = { format: 'tessary', version: BOOK_FILE_VERSION, savedAt: new Date().toISOString() };
-  zip.file('tessary.json', await deflated(JSON.stringify(header, null, 2)), { binary: true, ...DEFLATE });
-  zip.file('book.json', await deflated(json), { binary: true, ...DEFLATE });
+  zip.file('tessary.json', await deflatedForZip(JSON.stringify(header, null, 2)), { binary: true, ...DEFLATE });
+  zip.file('book.json', await deflatedForZip(json), { binary: true, ...DEFLATE });
   if (byName.size) zip.file('images/', null, { dir: true });
   const previous = storedPictures;
   storedPictures = new Map();
   for (const [entry, payload] of byName) {
     if (entry.endsWith('.svg')) {
-      zip.file(entry, await deflated(base64ToBytes(payload)), { binary: true, createFolders: false, ...DEFLATE });
+      zip.file(entry, await deflatedForZip(base64ToBytes(payload)), { binary: true, createFolders: false, ...DEFLATE });
       continue;
     }
     const known = previous.get(payload);
@@ -210,7 +205,7 @@ export async function packBook(book, { fonts = bookFonts(book) } = {}) {
     }
     if (Object.keys(files).length) list[font.id] = { name: font.name, cat: font.cat, files };
   }
-  if (Object.keys(list).length) zip.file('fonts/fonts.json', await deflated(JSON.stringify(list, null, 2)), { binary: true, createFolders: false, ...DEFLATE });
+  if (Object.keys(list).length) zip.file('fonts/fonts.json', await deflatedForZip(JSON.stringify(list, null, 2)), { binary: true, createFolders: false, ...DEFLATE });
 
   return zip.generateAsync({ type: 'uint8array', ...DEFLATE });
 }

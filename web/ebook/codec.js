@@ -69,14 +69,19 @@ async function bitmapCanvas(width, height, bitmap) {
   return canvas;
 }
 
+// The surface drawn on a 2D canvas, unless it is already.
+function on2D(s) {
+  if (!s.g) Object.assign(s, surface(s.width, s.height, s.drawable, s.background));
+  return s;
+}
+
 // The surface's canvas: drawn when first needed, in one of the two ways above.
 async function canvasOf(s) {
   if (!s.canvas && !s.background && bitmapsRender() && s.drawable instanceof globalThis.ImageBitmap) {
     // A browser that cannot scale or hand over the bitmap draws it on a 2D canvas.
     s.canvas = await bitmapCanvas(s.width, s.height, s.drawable).catch(() => null);
   }
-  if (!s.canvas) Object.assign(s, surface(s.width, s.height, s.drawable, s.background));
-  return s.canvas;
+  return s.canvas || on2D(s).canvas;
 }
 
 /** The canvas codec (see pictures.js for what a codec does). */
@@ -102,8 +107,7 @@ export const canvasCodec = Object.freeze({
     return { width, height, drawable: picture.drawable, background: picture.opaque ? null : background, canvas: null, g: null };
   },
   opaque(s) {
-    if (!s.g) Object.assign(s, surface(s.width, s.height, s.drawable, s.background));
-    const data = s.g.getImageData(0, 0, s.width, s.height).data;
+    const data = on2D(s).g.getImageData(0, 0, s.width, s.height).data;
     for (let i = 3; i < data.length; i += 4) if (data[i] !== 255) return false;
     return true;
   },
