@@ -88,13 +88,15 @@ export function spacingStats(file) {
     return { top, bottom, lines: page.flat() };
   });
   // Footnotes end a page too: its depth is its lowest line of any size
-  // above the folio (which sits well below the usual foot).
+  // other than the folio (a lone page number below the body's usual foot;
+  // the notes of a page that runs a line long end below that foot too).
   const bodyFoot = commonOfExtent(extent, 'bottom');
   const leadH = leadOf(pages, body);
+  const folio = (line, y) => line.length === 1 && /^([0-9]+|[ivxlcdm]+)$/i.test(line[0].t) && y > bodyFoot + leadH / 2;
   for (const e of extent) {
     for (const line of e.lines) {
       const y = Math.max(...line.map((w) => w.y1));
-      if (y <= bodyFoot + leadH / 2) e.bottom = Math.max(e.bottom, y);
+      if (!folio(line, y)) e.bottom = Math.max(e.bottom, y);
     }
   }
   const foot = bodyFoot;

@@ -4,7 +4,7 @@
 // behind blocks that may run over pages.
 import { face, measure } from './faces.js';
 import { fam } from './segments.js';
-import { atTop, ensure, footnoteHeight, limit, newPage, Reflow } from './pages.js';
+import { atTop, ensure, footOf, footnoteHeight, limit, newPage, Reflow } from './pages.js';
 import { paragraph } from './paragraph.js';
 import { canRestore, layKept, restore, snapshot } from './keep.js';
 import { spreadTrials } from './loosening.js';
@@ -198,7 +198,7 @@ export function blockPages(E, startPage, startOps, startY, pad) {
     }
     if (at < 0) continue;
     const last = p === E.pages.length - 1;
-    const fnLimit = E.bottom - footnoteHeight(E, page);
+    const fnLimit = footOf(E, page) - footnoteHeight(E, page);
     out.push({
       page,
       at: p === startPage ? startOps : at,

@@ -1,7 +1,7 @@
 // Footnotes at the foot of the page: the markers, the notes a line brings
 // onto its page (or carries on to later pages), the notes a new page takes
 // over, and drawing a page's notes under their separator rule.
-import { footnoteHeight } from './pages.js';
+import { footOf, footnoteHeight } from './pages.js';
 import { breakLines, drawLine, gapsOf } from './lines.js';
 import { runsFromHTML } from './runs.js';
 import { words } from './words.js';
@@ -120,7 +120,7 @@ export function addNotes(E, line, ids, element, lead = E.lead) {
   const used = footnoteHeight(E, page) || E.fnGap;
   // The room the page's text limit allows: a line box may reach 0.22 of a
   // line below the top of the notes' space (its descenders, not its ink).
-  let room = E.bottom + 0.22 * E.lead - used - (E.y + lead);
+  let room = footOf(E, page) + 0.22 * E.lead - used - (E.y + lead);
   const top = E.y <= E.top + 0.5;
   if (notes.length && !top && room + 0.5 < Math.min(2, Math.max(1, notes[0].lines.length)) * E.fnLead) return false;
   for (const call of calls) {
@@ -173,7 +173,7 @@ export function takeCarried(E, page) {
 }
 
 /**
- * Draws a page's notes once: bottom-aligned on the foot of the text area,
+ * Draws a page's notes once: bottom-aligned on the foot of its text area,
  * under a 0.5 pt rule over 0.28 of the column (0.6 when the page begins
  * with a note continued from an earlier page).
  */
@@ -182,7 +182,7 @@ export function drawNotes(E, page) {
   page.fnDone = true;
   const lines = page.fn.flatMap((n) => n.lines);
   if (!lines.length) return;
-  const first = E.bottom - lines.length * E.fnLead;
+  const first = footOf(E, page) - lines.length * E.fnLead;
   const ruleY = first - 0.6 * E.fnLead;
   const share = page.fn[0].cont ? 0.6 : 0.28;
   page.ops.push({ op: 'line', x1: page.x, y1: ruleY, x2: page.x + E.colW * share, y2: ruleY, w: 0.5, fn: true });

@@ -37,16 +37,22 @@ export function footnoteHeight(E, page = E.page) {
 }
 
 /**
- * The lowest y the top of a line box may reach on the current page: one
- * line lower on the pages of a spread that runs one line long (unless the
- * page has notes).
+ * The foot of a page's text area: one line lower on the pages of a spread
+ * that runs one line long, notes and all.
+ */
+export function footOf(E, page) {
+  return E.bottom + (page?.long ? E.lead : 0);
+}
+
+/**
+ * The lowest y the top of a line box may reach on the current page: above
+ * its notes, one line lower on a page that runs long.
  */
 export function limit(E) {
   const notes = footnoteHeight(E);
-  // Notes sit at the usual foot, so a page with notes never runs long. A
-  // page with notes may be cut short (its notes still end at the foot) so
-  // that the page after it ends full.
-  const usual = E.bottom + 0.22 * E.lead - notes + (E.page?.long && !notes ? E.lead : 0);
+  // A page with notes may be cut short (its notes still end at the foot)
+  // so that the page after it ends full.
+  const usual = footOf(E, E.page) + 0.22 * E.lead - notes;
   const cut = E.cuts?.get(E.pages.length - 1);
   return cut === undefined ? usual : Math.min(usual, cut);
 }
@@ -87,7 +93,7 @@ export class Uneven extends Error {
 export function endsFull(E, index) {
   const page = E.pages[index];
   if (!page || page.blank || page.picture || page.fn.length) return true;
-  const usual = E.bottom + 0.22 * E.lead + (page.long ? E.lead : 0);
+  const usual = footOf(E, page) + 0.22 * E.lead;
   const cut = E.cuts?.get(index);
   const foot = cut === undefined ? usual : Math.min(usual, cut);
   return page.end !== undefined && page.end + E.lead > foot + 0.5;
@@ -184,11 +190,11 @@ const callsOf = (line) => {
   return ids;
 };
 
-// Whether the current page may run one line long: no notes on it or
-// waiting for it, no picture wrapped beside the text, not already long.
+// Whether the current page may run one line long: no picture wrapped
+// beside the text, not already long. Its notes, if any, move down with it.
 function mayRunLong(E) {
   const page = E.page;
-  return Boolean(page) && !page.long && !page.blank && !page.picture && !page.fn.length && !(E.carried?.length) && !(E.wrap && E.wrap.page === page);
+  return Boolean(page) && !page.long && !page.blank && !page.picture && !(E.wrap && E.wrap.page === page);
 }
 
 // The baseline of the last line of a full page.
@@ -333,10 +339,23 @@ export function placeLines(E, lines, element, options = {}) {
     // Where each line set on this page began, to take lines back.
     const placed = [];
     let pushed = false;
+    // The line a verso was made long for, to undo that if it did not help.
+    let longFor = null;
     for (; i < upto; i++) {
       const line = lines[i];
       const calls = (line.callIds ??= callsOf(line));
       if (calls.length && E.addNotes && !E.addNotes(line, calls, element, lead)) {
+        // Rather than send the call and the lines that keep it company on,
+        // leaving the page short, a verso runs a line long (its recto
+        // follows it) and the note tries again there.
+        if (o.noWidow && E.page.side === 'verso' && mayRunLong(E)) {
+          E.page.long = true;
+          longFor = line;
+          i--;
+          continue;
+        }
+        // Still no room: the page keeps its usual depth.
+        if (longFor === line) E.page.long = false;
         pushed = true;
         break;
       }
@@ -415,7 +434,7 @@ function askReflow(E, lines) {
     const end = prev.end - lines * E.lead;
     // Its notes stay with it: the line calling the last of them stays too.
     if (end < (prev.lastCall || 0) - 0.5) return;
-    const gap = (E.bottom + 0.22 * E.lead - footnoteHeight(E, prev) - end) / E.lead;
+    const gap = (footOf(E, prev) + 0.22 * E.lead - footnoteHeight(E, prev) - end) / E.lead;
     if (gap <= MOST_CUT + 0.5 && E.canReflow(q, end)) throw new Reflow(q, end);
     return;
   }

@@ -341,6 +341,30 @@ test('even spreads with notes: the page facing a page of notes ends on the foot,
   }
 });
 
+test('even spreads with notes: a verso whose note would not begin on it runs a line long, notes and all, and so does its recto', () => {
+  const call = (id) => `<sup class="fn" data-fn="${id}">1</sup>`;
+  const m = model({ notes: { n1: 'First note.' }, footFormat: '1', footRestart: 'chapter' });
+  // The verso's 38th line calls the note: at the usual depth its note has
+  // no room below it, and sending the call on (with the line before it)
+  // would leave the verso four lines short.
+  const paras = [p(lines(39)), p(lines(35)), p(`${lines(3)}${call('n1')}`), p(lines(45))];
+  m.elements = [chapter(0, paras.map((b) => ({ ...b, role: 'noindent' })))];
+  const E = run(m);
+  const [, verso, recto] = E.pages;
+  assert.ok(verso.long && recto.long, 'both pages of the spread run a line long');
+  assert.deepEqual(verso.fn.map((n) => [n.id, n.cont]), [['n1', false]], 'the note begins on the page of its call');
+  assert.equal(textLines(verso), 38);
+  assert.equal(textLines(recto), 40, 'the recto is full at the long depth');
+  // The notes sit at the long foot: their last line one lead below where
+  // a page of the usual depth has it.
+  const noteDepth = Math.max(...verso.ops.filter((o) => o.op === 'text' && o.fn).map((o) => o.y));
+  assert.ok(Math.abs(noteDepth - (E.bottom + E.lead - 0.22 * E.fnLead)) < 0.01, `notes end at ${noteDepth}`);
+  const rule = verso.ops.find((o) => o.op === 'line' && o.fn);
+  assert.ok(rule.y1 > E.top + 38 * E.lead, 'the rule stays below the text');
+  const words = E.pages.flatMap((pg) => pg.ops.filter((o) => o.t === 'aaaaa' && !o.fn));
+  assert.equal(words.length, 7 * (39 + 35 + 3 + 45), 'no text lost or doubled');
+});
+
 test('body text after a picture keeps to the lines of the page, so the page still ends on the foot', () => {
   for (const aspect of [1.5, 1.1, 0.9]) {
     const m = model({ images: { pic: { aspect } } });
