@@ -154,6 +154,13 @@ async function load(family) {
       css: `OP-${family}-${variant}`,
       widths: new Map(),
       kerns: null,
+      // Filled on first use (tablesOf, hasGlyph, the PDF writer); named
+      // here so that every face keeps one shape from the start.
+      adv: null,
+      gidOf: null,
+      lookup: null,
+      glyphs: null,
+      pdfText: null,
     };
     unregistered.add(faceRecord);
     FACES[faceRecord.key] = faceRecord;

@@ -4,6 +4,7 @@
 import { loadJSON } from './assets.js';
 import { kernPair, measure } from './faces.js';
 import { KERN_PUNCT, segment, textWidth } from './segments.js';
+import { wordRecord } from './records.js';
 
 /** Book language code → pattern file. Other codes (en-GB too) are not hyphenated in print. */
 export const LANG_FILE = Object.freeze({
@@ -128,10 +129,9 @@ export function tryHyphenate(E, word, maxWidth) {
     if (first.w > maxWidth) continue;
     const rest = own ? own.filter((q) => q > p).map((q) => q - p) : null;
     const second = part(seg, core.slice(p) + trail, rest);
-    return [
-      { segs: [first], width: first.w, spaceBefore: word.spaceBefore, noSpaceAfter: false, hyphen: true },
-      { segs: [second], width: second.w, spaceBefore: false, noSpaceAfter: word.noSpaceAfter },
-    ];
+    const head = wordRecord([first], first.w, word.spaceBefore);
+    head.hyphen = true;
+    return [head, wordRecord([second], second.w, false, word.noSpaceAfter)];
   }
   return null;
 }

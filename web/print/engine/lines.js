@@ -8,6 +8,7 @@ import { measure } from './faces.js';
 import { monoSpace, segment, segWidth, spaceW } from './segments.js';
 import { tryHyphenate } from './hyphenate.js';
 import { breakOptimum, glyphsWidth, lastLetterSize } from './optimum.js';
+import { lineRecord, wordRecord } from './records.js';
 
 /** How far the spaces of a justified line may shrink, as a share of a space. */
 export const SHRINK = 0.22;
@@ -33,8 +34,8 @@ function naturalOf(words, sw) {
   return w + gapsOf(words) * sw;
 }
 
-function wordOf(seg, fields) {
-  return { segs: [seg], width: seg.w, spaceBefore: false, noSpaceAfter: false, ...fields };
+function wordOf(seg, { spaceBefore = false, noSpaceAfter = false } = {}) {
+  return wordRecord([seg], seg.w, spaceBefore, noSpaceAfter);
 }
 
 // Cuts a single-segment word that is wider than the line: the longest
@@ -117,7 +118,7 @@ function breakFirstFit(E, words, o, sw, avail) {
   let gaps = 0;
   let hyphRun = 0;
   const finishLine = (last = false, hyphen = false) => {
-    lines.push({ words: line, natural: naturalOf(line, sw), last, avail: avail(lines.length), hyphen });
+    lines.push(lineRecord(line, naturalOf(line, sw), last, hyphen, avail(lines.length)));
     line = [];
     lw = 0;
     gaps = 0;

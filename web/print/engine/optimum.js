@@ -4,6 +4,7 @@
 // tight ones and hyphens instead of being left wherever the text ran out.
 import { measure } from './faces.js';
 import { hyphenSplit, hyphenPointsOf } from './hyphenate.js';
+import { lineRecord, wordRecord } from './records.js';
 
 /** How far a justified space may stretch before a line counts as loose, as a share of a space. */
 export const STRETCH = 0.5;
@@ -378,7 +379,12 @@ export function breakOptimum(E, words, { avail, sw, shrinkW, looseness = 0, best
     const share = r > 0 ? (isLast ? 0 : Math.min(r, 1)) : Math.max(r, -1);
     const letters = share * (r > 0 ? LETTER_STRETCH : LETTER_SHRINK);
     const expand = share * EXPAND;
-    const line = { words: [], last: isLast, hyphen: Boolean(end.hy), avail: avail(lines.length), ratio: r, demerits: node.total, pass, letters, expand };
+    const line = lineRecord([], 0, isLast, Boolean(end.hy), avail(lines.length));
+    line.ratio = r;
+    line.demerits = node.total;
+    line.pass = pass;
+    line.letters = letters;
+    line.expand = expand;
     // The boxes of one word on a line are consecutive: each run is the whole
     // word, or the piece of it between two breaks.
     let k = from;
@@ -398,13 +404,9 @@ export function breakOptimum(E, words, { avail, sw, shrinkW, looseness = 0, best
       if (it.from === 0 && last.to === null) line.words.push(w);
       else {
         const built = hyphenSplit(E, w, shapes.get(it.word), it.from, last.to, last.to !== null);
-        line.words.push({
-          segs: built.segs,
-          width: built.width,
-          spaceBefore: it.from === 0 ? w.spaceBefore : false,
-          noSpaceAfter: last.to === null ? w.noSpaceAfter : false,
-          ...(last.to !== null ? { hyphen: true } : {}),
-        });
+        const piece = wordRecord(built.segs, built.width, it.from === 0 ? w.spaceBefore : false, last.to === null ? w.noSpaceAfter : false);
+        piece.hyphen = last.to !== null;
+        line.words.push(piece);
       }
       k = m;
     }

@@ -128,6 +128,16 @@ export function newPage(E, element, { first = false, blank = false, picture = fa
     fn: [],
     fnCount: 0,
     fnDone: false,
+    // Set as the page fills and is finished; named here so that every
+    // page keeps one shape.
+    fnIds: null,
+    lastCall: undefined,
+    long: false,
+    end: undefined,
+    figures: null,
+    frame: undefined,
+    white: false,
+    label: undefined,
   };
   // The recto facing a verso that runs long runs long too: a spread ends level.
   const prev = E.pages[E.pages.length - 1];

@@ -3,9 +3,10 @@
 // headings and title pages.
 import { DROP_INK } from '../../fonts/metrics.js';
 import { face, measure } from './faces.js';
-import { fam } from './segments.js';
+import { fam, segment } from './segments.js';
 import { runsFromHTML } from './runs.js';
 import { words } from './words.js';
+import { copyWord, lineWithWords } from './records.js';
 import { breakLines, drawLine } from './lines.js';
 import { ensure, placeLines } from './pages.js';
 
@@ -165,10 +166,12 @@ function setOf(E, html, o, role, size, lead, width, wrapping, looseness, best = 
  * their pieces copied too); the other lines are shared.
  */
 export function withOwnCalls(lines) {
-  return lines.map((line) => (hasCall(line) ? {
-    ...line,
-    words: line.words.map((w) => (w.segs.some((seg) => seg.fn) ? { ...w, segs: w.segs.map((seg) => ({ ...seg })) } : w)),
-  } : line));
+  return lines.map((line) => (hasCall(line) ? lineWithWords(line, line.words.map((w) => {
+    if (!w.segs.some((seg) => seg.fn)) return w;
+    const own = copyWord(w);
+    own.segs = w.segs.map((seg) => segment(seg));
+    return own;
+  })) : line));
 }
 
 const hasCall = (line) => line.words.some((w) => w.segs.some((seg) => seg.fn));
@@ -218,7 +221,10 @@ function breakParagraph(E, html, o, role, size, lead, width, wrapping, looseness
       list = caps.slice(0, k).concat(list.slice(k));
       // The first line is exactly the words in small capitals: nothing of
       // the next word (not even a hyphenated piece) may join them.
-      if (k > 0 && k < list.length) list[k - 1] = { ...list[k - 1], breakAfter: true };
+      if (k > 0 && k < list.length) {
+        list[k - 1] = copyWord(list[k - 1]);
+        list[k - 1].breakAfter = true;
+      }
     }
   }
   return { lines: breakLines(E, list, { ...lineOptions, looseness, best }), cap };

@@ -3,6 +3,7 @@
 // dash or slash.
 import { addSegments, kernWord } from './segments.js';
 import { FACES } from './faces.js';
+import { wordRecord } from './records.js';
 
 // After a hyphen, en dash, em dash or slash that is followed by more.
 const BREAK_AFTER = /(?<=[-\u2013\u2014/])(?=[\s\S])/u;
@@ -94,7 +95,9 @@ export function words(E, runs, role = 'body', size = E.size) {
       finish(out, cur);
       cur = null;
       space = false;
-      out.push({ segs: [], width: 0, spaceBefore: false, noSpaceAfter: false, compound: false, newline: true });
+      const br = wordRecord([], 0);
+      br.newline = true;
+      out.push(br);
       continue;
     }
     for (const part of run.text.split(/( +)/)) {
@@ -111,8 +114,7 @@ export function words(E, runs, role = 'body', size = E.size) {
       const compound = pieces.length > 1 && COMPOUND.test(part);
       for (let k = 0; k < pieces.length; k++) {
         if (!cur) {
-          // Every word this makes has the same fields, in the same order.
-          cur = { segs: [], width: 0, spaceBefore: space, noSpaceAfter: false, compound: false, newline: false };
+          cur = wordRecord([], 0, space);
           space = false;
         }
         if (compound) cur.compound = true;
