@@ -80,9 +80,11 @@ function blockTexts(block, out) {
 
 // The markers of a text that an edition shows: blocks limited to other
 // editions are left out of the body, so their markers take no number.
-function shownMarkerIds(html, edition) {
+// `plain`, when the caller knows it: the text has no block limited to
+// some editions (finding that out reads the whole text, pictures and all).
+function shownMarkerIds(html, edition, plain) {
   const s = String(html ?? '');
-  if (!s.includes('data-include')) return markerIds(s);
+  if (plain ?? !s.includes('data-include')) return markerIds(s);
   const ids = [];
   for (const block of blocksOf(s)) {
     if (!block || !showsIn(block.include, edition)) continue;
@@ -98,14 +100,14 @@ function shownMarkerIds(html, edition) {
 const KEPT = recentMap({ maxSize: 16_000_000 });
 const KEEP_FROM = 2000;
 
-function keptMarkerIds(html, edition) {
+function keptMarkerIds(html, edition, plain) {
   const s = String(html ?? '');
-  if (s.length < KEEP_FROM) return shownMarkerIds(s, edition);
-  const entry = KEPT.get(s) || KEPT.set(s, { plain: !s.includes('data-include'), ids: new Map() });
+  if (s.length < KEEP_FROM) return shownMarkerIds(s, edition, plain);
+  const entry = KEPT.get(s) || KEPT.set(s, { plain: plain ?? !s.includes('data-include'), ids: new Map() });
   const key = entry.plain ? '' : edition;
   let ids = entry.ids.get(key);
   if (!ids) {
-    ids = Object.freeze(shownMarkerIds(s, edition));
+    ids = Object.freeze(shownMarkerIds(s, edition, entry.plain));
     entry.ids.set(key, ids);
   }
   return ids;
@@ -122,7 +124,7 @@ function elementMarkerIds(el, edition) {
   const key = entry.plain ? '' : edition;
   let ids = entry.ids.get(key);
   if (!ids) {
-    ids = keptMarkerIds(entry.html, edition);
+    ids = keptMarkerIds(entry.html, edition, entry.plain);
     entry.ids.set(key, ids);
   }
   return ids;
