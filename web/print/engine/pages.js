@@ -251,6 +251,8 @@ export function moveFirstLineBack(E) {
   const page = E.page;
   const verso = E.pages[E.pages.length - 2];
   if (!page || page.side !== 'recto' || page.first || !mayRunLong(E)) return false;
+  // A recto with notes keeps its lines: the line going back could call one.
+  if (page.fn.length || E.carried?.some((c) => c.from === page)) return false;
   // A trial layout must stay undoable back to where it began.
   if (E.trial && E.pages.length - 1 < E.trial.floor) return false;
   if (!verso || verso.side !== 'verso' || verso.blank || verso.picture || verso.long || verso.fn.length || verso.el !== page.el) return false;

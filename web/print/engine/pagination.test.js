@@ -365,6 +365,23 @@ test('even spreads with notes: a verso whose note would not begin on it runs a l
   assert.equal(words.length, 7 * (39 + 35 + 3 + 45), 'no text lost or doubled');
 });
 
+test('even spreads with notes: a recto never gives back a first line that calls its note', () => {
+  const call = (id) => `<sup class="fn" data-fn="${id}">1</sup>`;
+  // Without its note the recto would give its first line back to the full
+  // verso; that line calls the note the recto holds.
+  for (const [a, b, c] of [[28, 2, 3], [28, 4, 1], [29, 1, 3]]) {
+    const m = model({ notes: { n1: 'First note.' }, footFormat: '1', footRestart: 'chapter' });
+    const paras = [p(lines(38)), p(lines(1)), p(`${lines(40)}${call('n1')} ${lines(2)}`), p(lines(a)), p(lines(b)), p(lines(c)), p(lines(20))];
+    m.elements = [chapter(0, paras.map((x) => ({ ...x, role: 'noindent' })))];
+    const E = run(m);
+    const calls = (page) => page.ops.filter((o) => o.op === 'text' && !o.fn && o.t === '1' && o.size < 10).length;
+    const [, verso, recto] = E.pages;
+    assert.equal(calls(verso), 0, `${a}/${b}/${c}: the call stays on the recto`);
+    assert.equal(calls(recto), 1, `${a}/${b}/${c}: the recto shows the call`);
+    assert.deepEqual(recto.fn.map((n) => n.id), ['n1'], `${a}/${b}/${c}: and its note`);
+  }
+});
+
 test('body text after a picture keeps to the lines of the page, so the page still ends on the foot', () => {
   for (const aspect of [1.5, 1.1, 0.9]) {
     const m = model({ images: { pic: { aspect } } });
