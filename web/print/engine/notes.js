@@ -95,11 +95,11 @@ function renumber(line, call, marker) {
 /**
  * Adds the notes called by a line to the current page before the line is
  * placed; false when there is no room for them (the line then goes to the
- * next page). Notes that do not fit are continued on later pages; once a
+ * next page). `tight`: the page runs long (see below). Notes that do not fit are continued on later pages; once a
  * note of this page is carried on, the page's later notes follow it whole.
  * With numbering restarting on every page, each call is renumbered here.
  */
-export function addNotes(E, line, ids, element, lead = E.lead) {
+export function addNotes(E, line, ids, element, lead = E.lead, tight = false) {
   const page = E.page;
   const model = E.model;
   const perPage = model.footRestart === 'page' || (!model.footRestart && (model.footFormat || '*') === '*');
@@ -122,7 +122,15 @@ export function addNotes(E, line, ids, element, lead = E.lead) {
   // line below the top of the notes' space (its descenders, not its ink).
   let room = footOf(E, page) + 0.22 * E.lead - used - (E.y + lead);
   const top = E.y <= E.top + 0.5;
-  if (notes.length && !top && room + 0.5 < Math.min(2, Math.max(1, notes[0].lines.length)) * E.fnLead) return false;
+  if (notes.length && !top && room + 0.5 < Math.min(2, Math.max(1, notes[0].lines.length)) * E.fnLead) {
+    // A note begins with two of its lines, except on a page running long,
+    // whose spread would otherwise end short: there it may begin with one,
+    // the space above the notes giving a little.
+    const give = tight && !page.fnTight ? E.fnGive : 0;
+    if (!tight || room + give + 0.5 < E.fnLead) return false;
+    page.fnTight = page.fnTight || give > 0;
+    room += give;
+  }
   for (const call of calls) {
     const id = call.seg.fn;
     const marker = page.fnIds.get(id) ?? markers.get(id);
@@ -197,7 +205,7 @@ export function drawNotes(E, page) {
 /** Installs the footnote hooks of the page placer on an engine state. */
 export function installNotes(E) {
   E.carried = [];
-  E.addNotes = (line, ids, element, lead) => addNotes(E, line, ids, element, lead);
+  E.addNotes = (line, ids, element, lead, tight) => addNotes(E, line, ids, element, lead, tight);
   E.drawNotes = (page) => drawNotes(E, page);
   E.takeCarried = (page) => takeCarried(E, page);
   return E;

@@ -27,13 +27,16 @@ export function engineGeometry(model) {
     fnSize: 0.82 * size,
     fnLead: 0.8 * lead,
     fnGap: 1.1 * lead,
+    // What the space above the notes may give on a page running long, so
+    // that a note begins under its call rather than the spread end short.
+    fnGive: 0.2 * lead,
   };
 }
 
 /** The height the footnotes of a page take from its text area. */
 export function footnoteHeight(E, page = E.page) {
   const lines = (page?.fn || []).reduce((n, note) => n + note.lines.length, 0);
-  return lines ? E.fnGap + lines * E.fnLead : 0;
+  return lines ? E.fnGap - (page.fnTight ? E.fnGive : 0) + lines * E.fnLead : 0;
 }
 
 /**
@@ -128,6 +131,7 @@ export function newPage(E, element, { first = false, blank = false, picture = fa
     fn: [],
     fnCount: 0,
     fnDone: false,
+    fnTight: false,
     // Set as the page fills and is finished; named here so that every
     // page keeps one shape.
     fnIds: null,
@@ -356,7 +360,7 @@ export function placeLines(E, lines, element, options = {}) {
     for (; i < upto; i++) {
       const line = lines[i];
       const calls = (line.callIds ??= callsOf(line));
-      if (calls.length && E.addNotes && !E.addNotes(line, calls, element, lead)) {
+      if (calls.length && E.addNotes && !E.addNotes(line, calls, element, lead, o.noWidow && E.page.long)) {
         // Rather than send the call and the lines that keep it company on,
         // leaving the page short, a verso runs a line long (its recto
         // follows it) and the note tries again there.

@@ -365,6 +365,29 @@ test('even spreads with notes: a verso whose note would not begin on it runs a l
   assert.equal(words.length, 7 * (39 + 35 + 3 + 45), 'no text lost or doubled');
 });
 
+test('even spreads with notes: on a spread running long, a long note may begin with one line rather than leave the verso short', () => {
+  const call = (id) => `<sup class="fn" data-fn="${id}">1</sup>`;
+  // A note of three lines, called by the verso's last line at its usual
+  // depth. Sent on with its call, it left the verso three lines short.
+  const m = model({ notes: { n1: Array(30).fill('bbbb').join(' ') }, footFormat: '1', footRestart: 'chapter' });
+  const paras = [p(lines(39)), p(lines(35)), p(`${lines(4)}${call('n1')}`), p(lines(45))];
+  m.elements = [chapter(0, paras.map((b) => ({ ...b, role: 'noindent' })))];
+  const E = run(m);
+  const [, verso, recto] = E.pages;
+  assert.ok(verso.long && recto.long, 'both pages of the spread run a line long');
+  assert.equal(textLines(verso), 39, 'the verso keeps its lines, the call among them');
+  assert.deepEqual(verso.fn.map((n) => [n.id, n.cont, n.lines.length]), [['n1', false, 1]], 'the note begins under its call');
+  assert.deepEqual(recto.fn.map((n) => [n.id, n.cont, n.lines.length]), [['n1', true, 2]], 'and goes on at the foot of the recto');
+  // Both pages' notes end at the long foot, and the rule stays clear of the verso's last line.
+  const noteDepth = (page) => Math.max(...page.ops.filter((o) => o.op === 'text' && o.fn).map((o) => o.y));
+  for (const page of [verso, recto]) assert.ok(Math.abs(noteDepth(page) - (E.bottom + E.lead - 0.22 * E.fnLead)) < 0.01, `${page.side}: notes end at the long foot`);
+  const lastText = Math.max(...verso.ops.filter((o) => o.op === 'text' && !o.fn && !o.deco).map((o) => o.y));
+  const rule = verso.ops.find((o) => o.op === 'line' && o.fn);
+  assert.ok(rule.y1 > lastText + 0.4 * E.lead, 'the rule sits below the descenders of the last line');
+  const words = E.pages.flatMap((pg) => pg.ops.filter((o) => o.t === 'aaaaa' && !o.fn));
+  assert.equal(words.length, 7 * (39 + 35 + 4 + 45), 'no text lost or doubled');
+});
+
 test('even spreads with notes: a recto never gives back a first line that calls its note', () => {
   const call = (id) => `<sup class="fn" data-fn="${id}">1</sup>`;
   // Without its note the recto would give its first line back to the full
