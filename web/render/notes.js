@@ -93,6 +93,13 @@ function shownMarkerIds(html, edition, plain) {
   return ids;
 }
 
+// A picture's data in a text, megabytes in which no marker or edition
+// limit is found: left out before the text is searched or kept, since
+// passing over it costs more than the search (and hashing it as a key
+// more still). A value with markup in it is not data, and stays.
+const DATA_SRC = /\bsrc="data:[^"]*"/g;
+const withoutData = (s) => (s.includes('src="data:') ? s.replace(DATA_SRC, (m) => (m.includes('<') ? m : 'src=""')) : s);
+
 // The shown markers of long texts, kept for the life of the page by text
 // (and edition, for a text with blocks limited to some editions): the note
 // index is asked for again by every layout and preview, and most chapters
@@ -100,15 +107,20 @@ function shownMarkerIds(html, edition, plain) {
 const KEPT = recentMap({ maxSize: 16_000_000 });
 const KEEP_FROM = 2000;
 
-function keptMarkerIds(html, edition, plain) {
+function keptMarkerIds(html, edition, plain, light) {
   const s = String(html ?? '');
   if (s.length < KEEP_FROM) return shownMarkerIds(s, edition, plain);
-  const entry = KEPT.get(s) || KEPT.set(s, { plain: plain ?? !s.includes('data-include'), ids: new Map() });
-  const key = entry.plain ? '' : edition;
-  let ids = entry.ids.get(key);
+  // A text without blocks limited to some editions has the markers of its
+  // text without pictures, and is kept by that.
+  const short = light ?? withoutData(s);
+  const isPlain = plain ?? !short.includes('data-include');
+  const key = isPlain ? short : s;
+  const entry = KEPT.get(key) || KEPT.set(key, { plain: isPlain, ids: new Map() });
+  const kind = entry.plain ? '' : edition;
+  let ids = entry.ids.get(kind);
   if (!ids) {
-    ids = Object.freeze(shownMarkerIds(s, edition, entry.plain));
-    entry.ids.set(key, ids);
+    ids = Object.freeze(shownMarkerIds(key, edition, entry.plain));
+    entry.ids.set(kind, ids);
   }
   return ids;
 }
@@ -117,14 +129,17 @@ function keptMarkerIds(html, edition, plain) {
 // text above holds a bounded number of characters, and a book whose
 // pictures add up to more would find none of its chapters there again.
 // A text with no block limited to some editions reads alike in all.
-const markersOf = elementMemo((html) => ({ html, plain: !html.includes('data-include'), ids: new Map() }));
+const markersOf = elementMemo((html) => {
+  const light = withoutData(html);
+  return { html, light, plain: !light.includes('data-include'), ids: new Map() };
+});
 
 function elementMarkerIds(el, edition) {
   const entry = markersOf(el);
   const key = entry.plain ? '' : edition;
   let ids = entry.ids.get(key);
   if (!ids) {
-    ids = keptMarkerIds(entry.html, edition, entry.plain);
+    ids = keptMarkerIds(entry.html, edition, entry.plain, entry.light);
     entry.ids.set(key, ids);
   }
   return ids;

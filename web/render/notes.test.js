@@ -141,3 +141,22 @@ test('long texts are numbered the same when asked again, in every edition, and a
   const changed = [['kobo', 'b1 a2 c3'], ['kindle', 'b1 a2 d3 c4'], ['print', 'b1 a2 c3']];
   for (const [edition, expected] of changed) assert.equal(numbers(edition), expected, `${edition}, changed`);
 });
+
+test('markers round pictures are numbered, and text that only looks like picture data is read as it stands', () => {
+  const notes = Object.fromEntries(['a', 'b', 'c', 'd'].map((id) => [id, { kind: 'end', html: '' }]));
+  const picture = `<figure><img src="data:image/png;base64,${'iVBORw0KGgo'.repeat(400)}" alt=""></figure>`;
+  const long = `<p>${'a long paragraph of words '.repeat(100)}</p>`;
+  const b = {
+    title: 'B', notes, noteFormats: { end: '1' }, noteRestart: { end: 'book' },
+    elements: [
+      { id: 'c1', type: 'chapter', title: 'One', html: `<p>A${ref('a')}</p>${picture}<p>B${ref('b')}</p>` },
+      // Typed text, not an attribute: its quote closes only inside the marker.
+      { id: 'c2', type: 'chapter', title: 'Two', html: `${long}<p>It read src="data:x <b>here</b>${ref('c')}</p>` },
+      { id: 'c3', type: 'chapter', title: 'Three', html: `${picture}${long}<p data-include="print">D${ref('d')}</p>` },
+    ],
+  };
+  const numbers = (edition) => [...noteIndex(b, edition)].map(([id, e]) => `${id}${e.n}`).join(' ');
+  for (const [edition, expected] of [['print', 'a1 b2 c3 d4'], ['kobo', 'a1 b2 c3']]) {
+    for (const round of ['first', 'again']) assert.equal(numbers(edition), expected, `${edition}, asked ${round}`);
+  }
+});
