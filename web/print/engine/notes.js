@@ -191,7 +191,9 @@ export function drawNotes(E, page) {
   const lines = page.fn.flatMap((n) => n.lines);
   if (!lines.length) return;
   const first = footOf(E, page) - lines.length * E.fnLead;
-  const ruleY = first - 0.6 * E.fnLead;
+  // Where the space above the notes gave a little, the rule keeps to the
+  // middle of what is left.
+  const ruleY = first - 0.6 * E.fnLead + (page.fnTight ? E.fnGive / 2 : 0);
   const share = page.fn[0].cont ? 0.6 : 0.28;
   page.ops.push({ op: 'line', x1: page.x, y1: ruleY, x2: page.x + E.colW * share, y2: ruleY, w: 0.5, fn: true });
   const ops = [];
