@@ -118,37 +118,93 @@ export function lastLetterSize(word) {
   return seg && !seg.emoji && !seg.gap && seg.t ? seg.size : 0;
 }
 
-// Items of every kind have the same fields, in the same order: a search
-// reads hundreds of thousands of them.
-const box = (w, st, sh, word, from, to) => ({ type: 'box', w, st, sh, p: 0, flag: false, forced: false, justify: false, hy: false, word, from, to, at: 0 });
-const glue = (w, st, sh) => ({ type: 'glue', w, st, sh, p: 0, flag: false, forced: false, justify: false, hy: false, word: -1, from: 0, to: null, at: 0 });
-const pen = (w, p, flag, { forced = false, justify = false, hy = false, word = -1, at = 0 } = {}) => ({
-  type: 'pen', w, st: 0, sh: 0, p, flag, forced, justify, hy, word, from: 0, to: null, at,
-});
-const FORCED = { forced: true };
-const FORCED_JUSTIFIED = { forced: true, justify: true };
+// A paragraph's items are kept column by column, in one set of columns
+// that every paragraph uses in turn (a paragraph is broken to the end
+// before the next is begun) and that grows for a longer one: a book has
+// hundreds of thousands of items, read by every search, and as objects
+// they were most of what the breaker allocated.
+const BOX = 0;
+const GLUE = 1;
+const PEN = 2;
+// Bits of an item: a flagged (hyphen) break, a forced end, a forced end
+// that still justifies its line, a hyphenation point.
+const FLAGGED = 1;
+const FORCED = 2;
+const JUSTIFY = 4;
+const HY = 8;
+
+function columns(size) {
+  return {
+    n: 0,
+    kind: new Uint8Array(size),
+    bits: new Uint8Array(size),
+    w: new Float64Array(size),
+    st: new Float64Array(size),
+    sh: new Float64Array(size),
+    p: new Float64Array(size),
+    // The word of a box or hyphenation point, and a box's piece of it: from
+    // the break point `from` to the point `to` (-1: to the word's end).
+    word: new Int32Array(size),
+    from: new Int32Array(size),
+    to: new Int32Array(size),
+    // Running sums of the width, stretch and shrink of the boxes and glue,
+    // and the count of glue, before each item (entry i + 1: up to item i):
+    // every search of the paragraph measures its lines by them.
+    sumW: new Float64Array(size + 1),
+    sumSt: new Float64Array(size + 1),
+    sumSh: new Float64Array(size + 1),
+    sumGlue: new Int32Array(size + 1),
+  };
+}
+
+let shared = columns(4096);
+
+// Columns twice as long, holding what `c` holds.
+function grown(c) {
+  const more = columns(2 * c.kind.length);
+  for (const key of ['kind', 'bits', 'w', 'st', 'sh', 'p', 'word', 'from', 'to', 'sumW', 'sumSt', 'sumSh', 'sumGlue']) more[key].set(c[key]);
+  more.n = c.n;
+  return more;
+}
 
 function itemsOf(E, words, sw, shrinkW, hyphenate) {
-  const items = [];
+  let c = shared;
+  c.n = 0;
   const shapes = new Map();
-  // Items are only read once made: the paragraph's spaces share one.
-  const space = glue(sw, sw * STRETCH, shrinkW);
+  const add = (kind, w, st, sh, p, bits, word, from, to) => {
+    if (c.n === c.kind.length) shared = c = grown(c);
+    const i = c.n++;
+    c.kind[i] = kind;
+    c.bits[i] = bits;
+    c.w[i] = w;
+    c.st[i] = st;
+    c.sh[i] = sh;
+    c.p[i] = p;
+    c.word[i] = word;
+    c.from[i] = from;
+    c.to[i] = to;
+    const g = kind !== PEN;
+    c.sumW[i + 1] = c.sumW[i] + (g ? w : 0);
+    c.sumSt[i + 1] = c.sumSt[i] + (g ? st : 0);
+    c.sumSh[i + 1] = c.sumSh[i] + (g ? sh : 0);
+    c.sumGlue[i + 1] = c.sumGlue[i] + (kind === GLUE ? 1 : 0);
+  };
+  const box = (w, st, sh, word, from, to) => add(BOX, w, st, sh, 0, 0, word, from, to);
   const fillEnd = () => {
-    items.push(glue(0, FILL, 0));
-    items.push(pen(0, -INF, false, FORCED));
+    add(GLUE, 0, FILL, 0, 0, 0, -1, 0, -1);
+    add(PEN, 0, 0, 0, -INF, FORCED, -1, 0, -1);
   };
   words.forEach((w, j) => {
     if (w.newline) {
       fillEnd();
       return;
     }
-    const prev = items[items.length - 1];
-    if (prev && prev.type === 'box') {
-      if (w.spaceBefore) items.push(space);
+    if (c.n > 0 && c.kind[c.n - 1] === BOX) {
+      if (w.spaceBefore) add(GLUE, sw, sw * STRETCH, shrinkW, 0, 0, -1, 0, -1);
       else {
         // A break after a dash or slash; after a hyphen it counts as one.
         const dashed = /-$/.test(lastText(words[j - 1]));
-        items.push(pen(0, dashed ? HYPHEN_PENALTY : 0, dashed));
+        add(PEN, 0, 0, 0, dashed ? HYPHEN_PENALTY : 0, dashed ? FLAGGED : 0, -1, 0, -1);
       }
     }
     const shape = hyphenate && !w.breakAfter ? hyphenPointsOf(E, w) : null;
@@ -156,9 +212,9 @@ function itemsOf(E, words, sw, shrinkW, hyphenate) {
     if (!shape) {
       const l = lettersOf(w.segs) - tail;
       const g = glyphsWidth(w.segs) * EXPAND;
-      items.push(box(w.width, l * LETTER_STRETCH + g, l * LETTER_SHRINK + g, j, 0, null));
+      box(w.width, l * LETTER_STRETCH + g, l * LETTER_SHRINK + g, j, 0, -1);
       // A line that must end here, still justified.
-      if (w.breakAfter && j < words.length - 1) items.push(pen(0, -INF, false, FORCED_JUSTIFIED));
+      if (w.breakAfter && j < words.length - 1) add(PEN, 0, 0, 0, -INF, FORCED | JUSTIFY, -1, 0, -1);
       return;
     }
     shapes.set(j, shape);
@@ -187,15 +243,15 @@ function itemsOf(E, words, sw, shrinkW, hyphenate) {
       used += width;
       usedL += l;
       usedG += g;
-      items.push(box(width, l * LETTER_STRETCH + g, l * LETTER_SHRINK + g, j, from, p));
-      items.push(pen(shape.hyphenW, HYPHEN_PENALTY, true, { hy: true, word: j, at: p }));
+      box(width, l * LETTER_STRETCH + g, l * LETTER_SHRINK + g, j, from, p);
+      add(PEN, shape.hyphenW, 0, 0, HYPHEN_PENALTY, FLAGGED | HY, j, 0, -1);
     });
     const rest = lettersOf(w.segs) - usedL - tail;
     const restG = Math.max(0, glyphsWidth(w.segs) * EXPAND - usedG);
-    items.push(box(w.width - used, rest * LETTER_STRETCH + restG, rest * LETTER_SHRINK + restG, j, points[points.length - 1], null));
+    box(w.width - used, rest * LETTER_STRETCH + restG, rest * LETTER_SHRINK + restG, j, points[points.length - 1], -1);
   });
   fillEnd();
-  return { items, shapes, hyphens: hyphenate };
+  return { items: c, shapes, hyphens: hyphenate };
 }
 
 function lastText(word) {
@@ -203,57 +259,106 @@ function lastText(word) {
   return segs.length ? segs[segs.length - 1].t : '';
 }
 
-// The best breaks for one tolerance (the chain of break nodes), or null
-// when no set of breaks keeps every line within it. With `count`, the best
-// breaks that make exactly that many lines: the search then keeps the best
-// node for every line number, and a last line of one short word is refused.
+// Break nodes, column by column in one pool that every search uses in
+// turn (numbered from 0 at its start, grown as needed): a book's searches
+// make millions of them, and only those on the chosen chain are wanted
+// afterwards. A node is its number: the item it breaks at (-1 for the
+// paragraph's start), the item its line begins at, its line number,
+// fitness class, run of hyphenated lines, total demerits, the node before
+// it (-1), whether it breaks at a hyphen, and its line's ratio.
+function nodePool(size) {
+  return {
+    at: new Int32Array(size),
+    start: new Int32Array(size),
+    line: new Int32Array(size),
+    fit: new Uint8Array(size),
+    run: new Uint8Array(size),
+    total: new Float64Array(size),
+    prev: new Int32Array(size),
+    flag: new Uint8Array(size),
+    r: new Float64Array(size),
+  };
+}
+
+let pool = nodePool(4096);
+
+// A pool twice as large, holding the nodes of `q`.
+function grownPool(q) {
+  const more = nodePool(2 * q.at.length);
+  for (const key of Object.keys(q)) more[key].set(q[key]);
+  return more;
+}
+
+// The best breaks for one tolerance (the chain of break nodes, as
+// {at, line, total, r}), or null when no set of breaks keeps every line
+// within it. With `count`, the best breaks that make exactly that many
+// lines: the search then keeps the best node for every line number, and a
+// last line of one short word is refused.
 function search(items, avail, tolerance, hyphens, count = 0) {
-  const n = items.length;
-  const sumW = new Float64Array(n + 1);
-  const sumSt = new Float64Array(n + 1);
-  const sumSh = new Float64Array(n + 1);
-  for (let i = 0; i < n; i++) {
-    const it = items[i];
-    const g = it.type === 'glue' || it.type === 'box';
-    sumW[i + 1] = sumW[i] + (g ? it.w : 0);
-    sumSt[i + 1] = sumSt[i] + (g ? it.st : 0);
-    sumSh[i + 1] = sumSh[i] + (g ? it.sh : 0);
-  }
-  // Glue before each item, to tell a one-word line.
-  const sumGlue = new Int32Array(n + 1);
-  for (let i = 0; i < n; i++) sumGlue[i + 1] = sumGlue[i] + (items[i].type === 'glue' ? 1 : 0);
+  const { n, kind, bits, sumW, sumSt, sumSh, sumGlue } = items;
+  let q = pool;
+  let made = 0;
+  const node = (at, start, line, fit, run, total, prev, flag, r) => {
+    if (made === q.at.length) pool = q = grownPool(q);
+    const k = made++;
+    q.at[k] = at;
+    q.start[k] = start;
+    q.line[k] = line;
+    q.fit[k] = fit;
+    q.run[k] = run;
+    q.total[k] = total;
+    q.prev[k] = prev;
+    q.flag[k] = flag ? 1 : 0;
+    q.r[k] = r;
+    return k;
+  };
   // A line after break b begins at the next box (glue and penalties at a
   // break are dropped), or at the next forced end for an empty line.
   const after = (b) => {
     let i = b + 1;
-    while (i < n && items[i].type !== 'box' && !items[i].forced) i++;
+    while (i < n && kind[i] !== BOX && !(bits[i] & FORCED)) i++;
     return i;
   };
-  // Break nodes all have the same fields, in the same order.
-  let active = [{ at: -1, start: after(-1), line: 0, fit: 1, run: 0, total: 0, prev: null, flag: false, r: 0 }];
+  // The most lines a setting may have (compared at every node, counting
+  // or not, so that the compiled search has met the comparison).
+  const most = count > 0 ? count : Infinity;
+  // The width of each line, read once: the same from line `steady` on.
+  const steady = avail.steady;
+  const widths = new Float64Array(steady + 1);
+  for (let k = 0; k <= steady; k++) widths[k] = avail(k);
+  let active = [node(-1, after(-1), 0, 1, 0, 0, -1, false, 0)];
   // The best new node at this break for each fitness class, run of
-  // hyphens and line (or kind of line), by a number made of the three.
-  const next = new Map();
+  // hyphens and line (or kind of line), by a number made of the three, in
+  // the order the numbers were first met: a pair of lists emptied at each
+  // break (clearing a map gives it a new table, at every break of a book).
+  const nextKeys = [];
+  const next = [];
   for (let i = 0; i < n; i++) {
-    const it = items[i];
+    const type = kind[i];
+    const mark = bits[i];
     let legal = false;
-    if (it.type === 'pen') legal = hyphens || !it.hy;
-    else if (it.type === 'glue') legal = it.st < FILL && i > 0 && items[i - 1].type === 'box';
+    if (type === PEN) legal = hyphens || !(mark & HY);
+    else if (type === GLUE) legal = items.st[i] < FILL && i > 0 && kind[i - 1] === BOX;
     if (!legal) continue;
-    const penalty = it.type === 'pen' ? it.p : 0;
-    const extra = it.type === 'pen' ? it.w : 0;
-    const forced = Boolean(it.forced);
-    const flag = Boolean(it.flag);
-    next.clear();
+    const penalty = type === PEN ? items.p[i] : 0;
+    const extra = type === PEN ? items.w[i] : 0;
+    const forced = (mark & FORCED) !== 0;
+    const flag = (mark & FLAGGED) !== 0;
+    const justify = (mark & JUSTIFY) !== 0;
+    const hy = (mark & HY) !== 0;
+    nextKeys.length = 0;
+    next.length = 0;
     let start = -1;
     // The nodes that stay active are kept in place, in order.
     let kept = 0;
     for (let k = 0; k < active.length; k++) {
       const a = active[k];
-      const width = avail(a.line);
-      const natural = sumW[i] - sumW[a.start] + extra;
-      const st = sumSt[i] - sumSt[a.start] + (forced && !it.justify ? FILL : 0);
-      const sh = sumSh[i] - sumSh[a.start];
+      const aLine = q.line[a];
+      const aStart = q.start[a];
+      const width = widths[aLine < steady ? aLine : steady];
+      const natural = sumW[i] - sumW[aStart] + extra;
+      const st = sumSt[i] - sumSt[aStart] + (forced && !justify ? FILL : 0);
+      const sh = sumSh[i] - sumSh[aStart];
       let r = 0;
       if (natural < width - EPS) r = st > 0 ? (width - natural) / st : Infinity;
       else if (natural > width + EPS) r = sh > 0 ? (width - natural) / sh : -Infinity;
@@ -261,55 +366,105 @@ function search(items, avail, tolerance, hyphens, count = 0) {
       if (r >= -1 - EPS && !forced) active[kept++] = a;
       if (r < -1 - EPS) continue;
       const b = badnessOf(Math.max(r, -1));
-      if (b > tolerance && !it.justify) continue;
-      const run = it.hy ? a.run + 1 : 0;
+      if (b > tolerance && !justify) continue;
+      const run = hy ? q.run[a] + 1 : 0;
       // Never three hyphenated lines in a row.
       if (run > 2) continue;
+      const aFlag = q.flag[a] === 1;
       let d = demeritsOf(b, penalty);
-      if (flag && a.flag) d += DOUBLE_HYPHEN;
+      if (flag && aFlag) d += DOUBLE_HYPHEN;
       const fit = fitnessOf(r);
-      if (Math.abs(fit - a.fit) > 1) d += ADJ_DEMERITS;
-      if (forced && a.flag) d += FINAL_HYPHEN;
+      if (Math.abs(fit - q.fit[a]) > 1) d += ADJ_DEMERITS;
+      if (forced && aFlag) d += FINAL_HYPHEN;
       // A paragraph set to a count of lines must not end on a lone short word.
       // (Worked out for every paragraph's end, counted or not, so that the
       // search has met these sums before its first counted paragraph.)
-      if (i === n - 1 && sumGlue[i] - sumGlue[a.start] <= 1 && natural < width / 4 && count) continue;
-      const total = a.total + d;
-      const line = a.line + 1;
-      if (count && line > count) continue;
+      if (i === n - 1 && sumGlue[i] - sumGlue[aStart] <= 1 && natural < width / 4 && count) continue;
+      const total = q.total[a] + d;
+      const line = aLine + 1;
+      if (line > most) continue;
       const key = ((count ? line : Math.min(line, avail.steady)) * 4 + fit) * 3 + run;
-      const best = next.get(key);
-      if (!best || total < best.total) {
+      const at = nextKeys.indexOf(key);
+      if (at < 0 || total < q.total[next[at]]) {
         if (start < 0) start = after(i);
-        next.set(key, { at: i, start, line, fit, run, total, prev: a, flag, r });
+        const fresh = node(i, start, line, fit, run, total, a, flag, r);
+        if (at < 0) {
+          nextKeys.push(key);
+          next.push(fresh);
+        } else next[at] = fresh;
       }
     }
     active.length = kept;
     if (forced) {
       // After a forced end only the best way to reach it goes on (the best
       // for each line count when counting), as a fresh start.
-      const best = new Map();
-      for (const node of next.values()) {
-        const k = count ? node.line : 0;
-        if (!best.has(k) || node.total < best.get(k).total) best.set(k, node);
+      const lines = [];
+      const best = [];
+      for (const k of next) {
+        const line = q.line[k];
+        const key = count ? line : 0;
+        const at = lines.indexOf(key);
+        if (at < 0) {
+          lines.push(key);
+          best.push(k);
+        } else if (q.total[k] < q.total[best[at]]) best[at] = k;
       }
-      if (!best.size) return null;
-      // Written out like every other node (a copy made by spreading has a
-      // shape of its own), in a list made like the first one.
+      if (!best.length) return null;
+      // In a list made like the first one (a list made by `map` has another
+      // kind of elements, and the compiled search would be thrown away).
       active = [];
-      for (const node of best.values()) {
-        active.push({ at: node.at, start: node.start, line: node.line, fit: 1, run: 0, total: node.total, prev: node.prev, flag: false, r: node.r });
-      }
+      for (const k of best) active.push(node(q.at[k], q.start[k], q.line[k], 1, 0, q.total[k], q.prev[k], false, q.r[k]));
       continue;
     }
-    for (const node of next.values()) active.push(node);
+    for (const k of next) active.push(k);
     if (!active.length) return null;
   }
-  const end = active.find((a) => a.at === n - 1 && (!count || a.line === count));
-  if (!end) return null;
+  const end = active.find((a) => q.at[a] === n - 1 && (!count || q.line[a] === count));
+  if (end === undefined) return null;
   const breaks = [];
-  for (let node = end; node && node.at >= 0; node = node.prev) breaks.unshift(node);
+  for (let k = end; k >= 0 && q.at[k] >= 0; k = q.prev[k]) breaks.unshift({ at: q.at[k], line: q.line[k], total: q.total[k], r: q.r[k] });
   return breaks;
+}
+
+// The best breaks of a paragraph, the passes tried in turn (first whole-
+// worded: the hyphenation points of its words are looked up only when
+// that fails): {built, breaks, pass}, or null.
+function bestBreaks(E, words, avail, sw, shrinkW, passes) {
+  let built = itemsOf(E, words, sw, shrinkW, false);
+  let pass = 0;
+  for (const [tolerance, hyphens] of passes) {
+    if (hyphens && !built.hyphens) built = itemsOf(E, words, sw, shrinkW, true);
+    const breaks = search(built.items, avail, tolerance, hyphens);
+    if (breaks) return { built, breaks, pass };
+    pass++;
+  }
+  return null;
+}
+
+// The best breaks with `looseness` lines more or fewer than the best ones
+// (see `breakOptimum`), or null. Apart from `bestBreaks`, so that a first
+// looser paragraph late in a book does not throw away the compiled code
+// of every paragraph's breaking.
+function looserBreaks(E, words, avail, sw, shrinkW, passes, looseness, best) {
+  let found;
+  if (best?.length && best[0].pass !== undefined) {
+    // The best setting is known (its lines): only its pass is needed.
+    const pass = best[0].pass;
+    found = { built: itemsOf(E, words, sw, shrinkW, passes[pass][1]), breaks: best, pass };
+  } else found = bestBreaks(E, words, avail, sw, shrinkW, passes);
+  if (!found) return null;
+  const count = found.breaks.length + looseness;
+  if (count < 1) return null;
+  // Within the tolerance of the pass that set the paragraph; a paragraph
+  // set whole-worded in the strictest pass (which seldom has room for a
+  // line more or less) stays whole-worded within the next tolerance.
+  const tries = [passes[found.pass]];
+  if (found.pass === 0) tries.push([TOLERANCES[1], false]);
+  for (const [tolerance, hyphens] of tries) {
+    const breaks = search(found.built.items, avail, tolerance, hyphens, count);
+    if (breaks) return { built: found.built, breaks, pass: found.pass };
+  }
+  return null;
 }
 
 /**
@@ -334,44 +489,16 @@ export function breakOptimum(E, words, { avail, sw, shrinkW, looseness = 0, best
   const passes = hyphenate
     ? [[TOLERANCES[0], false], [TOLERANCES[1], true], [TOLERANCES[2], true], [TOLERANCES[3], true]]
     : [[TOLERANCES[0], false], [TOLERANCES[2], false], [TOLERANCES[3], false]];
-  // The paragraph is first tried whole-worded; the hyphenation points of
-  // its words are looked up only when that fails.
-  let built = itemsOf(E, words, sw, shrinkW, false);
-  let breaks = null;
-  let pass = 0;
-  if (looseness && best?.length && best[0].pass !== undefined) {
-    // The best setting is known (its lines): only its pass is needed.
-    pass = best[0].pass;
-    if (passes[pass][1]) built = itemsOf(E, words, sw, shrinkW, true);
-    breaks = best;
-  } else {
-    for (const [tolerance, hyphens] of passes) {
-      if (hyphens && !built.hyphens) built = itemsOf(E, words, sw, shrinkW, true);
-      breaks = search(built.items, avail, tolerance, hyphens);
-      if (breaks) break;
-      pass++;
-    }
-  }
-  if (breaks && looseness) {
-    const count = breaks.length + looseness;
-    breaks = null;
-    // Within the tolerance of the pass that set the paragraph; a paragraph
-    // set whole-worded in the strictest pass (which seldom has room for a
-    // line more or less) stays whole-worded within the next tolerance.
-    const tries = [passes[pass]];
-    if (pass === 0) tries.push([TOLERANCES[1], false]);
-    for (const [tolerance, hyphens] of tries) {
-      if (breaks || count < 1) break;
-      breaks = search(built.items, avail, tolerance, hyphens, count);
-    }
-  }
+  const found = looseness ? looserBreaks(E, words, avail, sw, shrinkW, passes, looseness, best) : bestBreaks(E, words, avail, sw, shrinkW, passes);
+  if (!found) return null;
+  const { built, breaks, pass } = found;
   const { items, shapes } = built;
-  if (!breaks) return null;
   const lines = [];
   let from = 0;
+  const { kind, bits, word, to } = items;
   for (const node of breaks) {
-    const end = items[node.at];
-    const isLast = Boolean(end.forced && !end.justify);
+    const end = bits[node.at];
+    const isLast = (end & FORCED) !== 0 && !(end & JUSTIFY);
     const r = node.r;
     // The letters take their share of the line's slack (a last line is
     // only ever shrunk), never more than their limit: a looser line
@@ -379,7 +506,7 @@ export function breakOptimum(E, words, { avail, sw, shrinkW, looseness = 0, best
     const share = r > 0 ? (isLast ? 0 : Math.min(r, 1)) : Math.max(r, -1);
     const letters = share * (r > 0 ? LETTER_STRETCH : LETTER_SHRINK);
     const expand = share * EXPAND;
-    const line = lineRecord([], 0, isLast, Boolean(end.hy), avail(lines.length));
+    const line = lineRecord([], 0, isLast, (end & HY) !== 0, avail(lines.length));
     line.ratio = r;
     line.demerits = node.total;
     line.pass = pass;
@@ -389,23 +516,25 @@ export function breakOptimum(E, words, { avail, sw, shrinkW, looseness = 0, best
     // word, or the piece of it between two breaks.
     let k = from;
     while (k < node.at) {
-      const it = items[k];
-      if (it.type !== 'box') {
+      if (kind[k] !== BOX) {
         k++;
         continue;
       }
-      let last = it;
+      const j = word[k];
+      let last = k;
       let m = k + 1;
-      while (m < node.at && (items[m].type !== 'box' ? items[m].hy && items[m].word === it.word : items[m].word === it.word)) {
-        if (items[m].type === 'box') last = items[m];
+      while (m < node.at && word[m] === j && (kind[m] === BOX || (bits[m] & HY))) {
+        if (kind[m] === BOX) last = m;
         m++;
       }
-      const w = words[it.word];
-      if (it.from === 0 && last.to === null) line.words.push(w);
+      const w = words[j];
+      const start = items.from[k];
+      const stop = to[last] < 0 ? null : to[last];
+      if (start === 0 && stop === null) line.words.push(w);
       else {
-        const built = hyphenSplit(E, w, shapes.get(it.word), it.from, last.to, last.to !== null);
-        const piece = wordRecord(built.segs, built.width, it.from === 0 ? w.spaceBefore : false, last.to === null ? w.noSpaceAfter : false);
-        piece.hyphen = last.to !== null;
+        const built = hyphenSplit(E, w, shapes.get(j), start, stop, stop !== null);
+        const piece = wordRecord(built.segs, built.width, start === 0 ? w.spaceBefore : false, stop === null ? w.noSpaceAfter : false);
+        piece.hyphen = stop !== null;
         line.words.push(piece);
       }
       k = m;
