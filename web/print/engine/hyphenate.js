@@ -151,6 +151,15 @@ const ALL_CAPS = /^\p{Lu}{2,}$/u;
  */
 export function hyphenPointsOf(E, word) {
   if (!E.hyphOn || word.newline || !word.segs?.length) return null;
+  // Under six characters the patterns find no point: most words end here,
+  // before their letters are looked at (the author's soft hyphens still count).
+  let chars = 0;
+  let shy = false;
+  for (const s of word.segs) {
+    chars += s.t ? s.t.length : 0;
+    if (s.shy?.length) shy = true;
+  }
+  if (chars < 6 && !shy) return null;
   let li = -1;
   for (let k = 0; k < word.segs.length; k++) {
     const s = word.segs[k];
