@@ -5,7 +5,7 @@
 // fit when it may be, and repairing a short last line. Each line is then
 // set into drawing operations with the spacing of its alignment.
 import { measure } from './faces.js';
-import { monoSpace, segment, segWidth, spaceW } from './segments.js';
+import { codePoints, monoSpace, segment, segWidth, spaceW } from './segments.js';
 import { tryHyphenate } from './hyphenate.js';
 import { breakOptimum, glyphsWidth, lastLetterSize } from './optimum.js';
 import { lineRecord, wordRecord } from './records.js';
@@ -245,12 +245,6 @@ function repairLastLine(E, lines, width, sw) {
     }
   }
 }
-
-const codePoints = (t) => {
-  let n = 0;
-  for (const _ of t) n++;
-  return n;
-};
 
 // The letters of some words, weighted by size: characters of text (not
 // emoji, not room) times their size, but for the last of each word, after

@@ -7,6 +7,7 @@ import fontkit from '../../vendor/fontkit.js';
 import { FACES, NO_LIGA, glyphIds } from './faces.js';
 import { encodeCanvas } from './canvas-bytes.js';
 import { decodePNG, greyPixels } from './grey.js';
+import { codePoints } from './segments.js';
 import { canDeflateBeside, deflateBeside } from './deflate-pool.js';
 import { canCompress, deflateBytes } from './compress.js';
 
@@ -429,7 +430,7 @@ function pageContent(page, node, fonts, pics, X, Y) {
       // which scales the character spacing and the displacements as well.
       const ls = op.ls || 0;
       const sx = op.sx || 1;
-      const advance = (g.adv * op.size * sx) / 1000 + (ls ? ls * [...op.t].length : 0);
+      const advance = (g.adv * op.size * sx) / 1000 + (ls ? ls * codePoints(op.t) : 0);
       // Texts that follow on one baseline in one font, size, colour,
       // letter spacing and width go into one array, the gaps between them
       // written as displacements.

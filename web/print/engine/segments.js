@@ -54,11 +54,12 @@ export function monoSpace(words) {
   return measure(first.f, ' ', first.size);
 }
 
-const codePoints = (t) => {
+/** The characters of a text, a surrogate pair counting once. */
+export function codePoints(t) {
   let n = 0;
   for (const _ of t) n++;
   return n;
-};
+}
 
 /** The width of a text in a face and size with letter spacing `track` after every character. */
 export function textWidth(f, t, size, track) {
