@@ -39,7 +39,9 @@ function readBlocks(html) {
     const data = html.slice(dataStart, end);
     SRC_START.lastIndex = end + 1;
     if (data.length < MIN_LIFT || NOT_LIFTABLE.test(data)) continue;
-    lifted.push(m[1] + data);
+    // Cut from the text as one piece: a joined copy would be copied again
+    // the first time it is looked up by.
+    lifted.push(html.slice(dataStart - m[1].length, end));
     parts.push(html.slice(last, dataStart), `lifted-${RUN}-${lifted.length - 1}`);
     last = end;
   }
