@@ -52,6 +52,57 @@ export function withoutDataSources(html) {
   return html.includes('src="data:') ? html.replace(DATA_SRC_VALUE, 'src=""') : html;
 }
 
+// A data address by a few of its characters: its length, and some from
+// its middle and its end (the start says only the picture's type).
+const addressPrint = (src) => {
+  const mid = src.length >> 1;
+  return `${src.length}:${src.slice(mid, mid + 24)}:${src.slice(-24)}`;
+};
+
+/**
+ * A map by picture data addresses, in the order they were added (get,
+ * has, set, delete, size, values): an address is megabytes that a plain
+ * map hashes whole for every new string of it, and each reading of a
+ * chapter gives new ones. Here an address is found by a few of its
+ * characters and compared whole only with the addresses that share them.
+ */
+export function pictureMap() {
+  const byPrint = new Map();
+  const entries = new Set();
+  const find = (src) => byPrint.get(addressPrint(src))?.find((entry) => entry.src === src);
+  return {
+    get: (src) => find(src)?.value,
+    has: (src) => find(src) !== undefined,
+    set(src, value) {
+      const entry = find(src);
+      if (entry) entry.value = value;
+      else {
+        const print = addressPrint(src);
+        const made = { src, value };
+        const list = byPrint.get(print);
+        if (list) list.push(made);
+        else byPrint.set(print, [made]);
+        entries.add(made);
+      }
+      return this;
+    },
+    delete(src) {
+      const print = addressPrint(src);
+      const list = byPrint.get(print);
+      const at = list ? list.findIndex((entry) => entry.src === src) : -1;
+      if (at < 0) return false;
+      entries.delete(list[at]);
+      if (list.length === 1) byPrint.delete(print);
+      else list.splice(at, 1);
+      return true;
+    },
+    get size() { return entries.size; },
+    *values() {
+      for (const entry of entries) yield entry.value;
+    },
+  };
+}
+
 /** True for a base64 data URL of one of the given MIME types. */
 export function isBase64Picture(src, types) {
   const parts = dataURLParts(src);

@@ -16,7 +16,9 @@ import { buildCSS } from '../design/stylesheet.js';
 import { currentStyle } from '../design/designs.js';
 import { ornamentImage, ornamentSVG, svgDataURI } from '../design/ornaments.js';
 import { text, token } from '../render/safe.js';
-import { CORE_TYPES, PICTURE_EXT, dataURLBytes, dataURLHeaderSize, dataURLParts, markupWithoutData, withoutDataSources } from './data-url.js';
+import {
+  CORE_TYPES, PICTURE_EXT, dataURLBytes, dataURLHeaderSize, dataURLParts, markupWithoutData, pictureMap, withoutDataSources,
+} from './data-url.js';
 import { canvasCodec, defaultCodec } from './codec.js';
 import {
   coverSizing, imageSizing, pictureSize, svgToPNG, toCorePicture, tolinoMaxWidth,
@@ -148,7 +150,7 @@ export function prepareEbookPictures(book, store = 'generic', opts = {}) {
 // Starts sizing the pictures of `elements` for a store: source → the
 // promise of its store form (as `storePicture`).
 function startPictures(elements, platform, sizing, codec) {
-  const started = new Map();
+  const started = pictureMap();
   for (const el of elements) {
     const sources = [...dataSources(el)];
     if (typeof el?.image === 'string') sources.push(el.image);
@@ -294,9 +296,9 @@ export async function buildEpub(book, store = 'generic', opts = {}) {
   // is sized for the store (step 14) from the moment it is met, drawn in a
   // worker while the pages are built and the fonts worked out.
   // Pictures started ahead (below, once the pages are known) are not started again.
-  let started = new Map();
+  let started = pictureMap();
   const shrinkOne = (p) => started.get(p.src) || storePicture(p.src, p.mime, platform, sizing, codec);
-  const pictures = new Map();
+  const pictures = pictureMap();
   const pictureNumbered = new Map();
   const coverShared = cover && covers.width === sizing.width && covers.quality === sizing.quality;
   const img = (src) => {

@@ -4,6 +4,7 @@
 // number: a window open all day, whose author swaps pictures of several
 // megabytes, keeps only the most recently used.
 import { shrinkImage } from './pictures.js';
+import { pictureMap } from './data-url.js';
 
 /** The most a memo holds, source texts and shrunk files together. */
 export const SHRUNK_MEMO_BYTES = 64 * 1024 * 1024;
@@ -16,31 +17,36 @@ export const SHRUNK_MEMO_BYTES = 64 * 1024 * 1024;
  * it holds.
  */
 export function shrinkMemo(limit = SHRUNK_MEMO_BYTES, shrink = shrinkImage) {
-  const bySource = new Map();
+  // Each source's entry, found by its address (see `pictureMap`); the
+  // entries in the order of their last use, least recent first.
+  const bySource = pictureMap();
+  const recent = new Set();
   let held = 0;
   const trim = () => {
-    for (const [src, entry] of bySource) {
+    for (const entry of recent) {
       if (held <= limit) break;
-      bySource.delete(src);
+      recent.delete(entry);
+      bySource.delete(entry.src);
       held -= entry.bytes;
     }
   };
   function get(src, width, quality, codec) {
     const key = `${width}|${quality}`;
     let entry = bySource.get(src);
-    if (entry) bySource.delete(src);
+    if (entry) recent.delete(entry);
     else {
-      entry = { sizes: new Map(), bytes: src.length };
+      entry = { src, sizes: new Map(), bytes: src.length };
+      bySource.set(src, entry);
       held += entry.bytes;
     }
-    bySource.set(src, entry);
+    recent.add(entry);
     let made = entry.sizes.get(key);
     if (!made) {
       made = shrink(src, width, quality, codec);
       entry.sizes.set(key, made);
       Promise.resolve(made).then((out) => {
         // A source dropped while it was being drawn no longer counts.
-        if (!out?.bytes?.length || bySource.get(src) !== entry) return;
+        if (!out?.bytes?.length || !recent.has(entry)) return;
         entry.bytes += out.bytes.length;
         held += out.bytes.length;
         trim();
@@ -52,6 +58,6 @@ export function shrinkMemo(limit = SHRUNK_MEMO_BYTES, shrink = shrinkImage) {
   return {
     get,
     get held() { return held; },
-    get sources() { return bySource.size; },
+    get sources() { return recent.size; },
   };
 }

@@ -18,11 +18,17 @@ const IN_HAND = 2;
 const IN_HAND_BYTES = 24 * 1024 * 1024;
 const ON_PAGE = 4;
 
-// The characters of the sources a worker holds, each source once.
+// The characters of the sources a worker holds, each source once (told
+// apart by comparing them: a set would hash megabytes of each).
 function heldBytes(slot) {
-  const sources = new Set(slot.jobs.map((job) => job.message.src));
+  const sources = [];
   let bytes = 0;
-  for (const src of sources) bytes += src.length;
+  for (const job of slot.jobs) {
+    const src = job.message.src;
+    if (sources.includes(src)) continue;
+    sources.push(src);
+    bytes += src.length;
+  }
   return bytes;
 }
 
