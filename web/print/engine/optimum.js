@@ -159,10 +159,16 @@ function columns(size) {
 
 let shared = columns(4096);
 
-// Columns twice as long, holding what `c` holds.
+// Columns made by `make` twice as long as `cols` (`size` long), holding
+// what those hold.
+function doubled(cols, make, size) {
+  const more = make(2 * size);
+  for (const key of Object.keys(more)) if (ArrayBuffer.isView(more[key])) more[key].set(cols[key]);
+  return more;
+}
+
 function grown(c) {
-  const more = columns(2 * c.kind.length);
-  for (const key of ['kind', 'bits', 'w', 'st', 'sh', 'p', 'word', 'from', 'to', 'sumW', 'sumSt', 'sumSh', 'sumGlue']) more[key].set(c[key]);
+  const more = doubled(c, columns, c.kind.length);
   more.n = c.n;
   return more;
 }
@@ -282,12 +288,6 @@ function nodePool(size) {
 
 let pool = nodePool(4096);
 
-// A pool twice as large, holding the nodes of `q`.
-function grownPool(q) {
-  const more = nodePool(2 * q.at.length);
-  for (const key of Object.keys(q)) more[key].set(q[key]);
-  return more;
-}
 
 // The best breaks for one tolerance (the chain of break nodes, as
 // {at, line, total, r}), or null when no set of breaks keeps every line
@@ -299,7 +299,7 @@ function search(items, avail, tolerance, hyphens, count = 0) {
   let q = pool;
   let made = 0;
   const node = (at, start, line, fit, run, total, prev, flag, r) => {
-    if (made === q.at.length) pool = q = grownPool(q);
+    if (made === q.at.length) pool = q = doubled(q, nodePool, q.at.length);
     const k = made++;
     q.at[k] = at;
     q.start[k] = start;

@@ -220,3 +220,19 @@ test('first-line small capitals: every word of the first line is in small capita
   }
   assert.equal(checked, 11);
 });
+
+test('a paragraph longer than any before it sets as it would alone, and so do the paragraphs after it', () => {
+  const E = engine();
+  const short = 'aaa bbbbb c d eeee ffffff gggg h iii';
+  const before = linesOf(E, short, { width: 78 }).map(textOf);
+  // Thousands of words of varied lengths: more items and break nodes
+  // than the breaker has room for until then.
+  const long = Array.from({ length: 8000 }, (_, k) => 'abcdefghij'.slice(0, 1 + ((k * 7) % 9))).join(' ');
+  const lines = linesOf(E, long, { width: 261 });
+  assert.ok(lines.every((l) => !Number.isNaN(l.ratio) && l.ratio !== undefined), 'set by total fit');
+  assert.equal(lines.map(textOf).join(' '), long, 'every word, in order, none twice');
+  assert.ok(lines.every((l) => l.ratio >= -1 - 1e-9), 'no line shrunk past its limit');
+  assert.deepEqual(linesOf(E, short, { width: 78 }).map(textOf), before);
+  // The long paragraph again gives the same lines.
+  assert.deepEqual(linesOf(E, long, { width: 261 }).map(textOf), lines.map(textOf));
+});
