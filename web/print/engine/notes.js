@@ -95,9 +95,11 @@ function renumber(line, call, marker) {
 /**
  * Adds the notes called by a line to the current page before the line is
  * placed; false when there is no room for them (the line then goes to the
- * next page). `tight`: the page runs long (see below). Notes that do not fit are continued on later pages; once a
- * note of this page is carried on, the page's later notes follow it whole.
- * With numbering restarting on every page, each call is renumbered here.
+ * next page). `tight`: the page runs long, and may make a little more
+ * room (see below). Notes that do not fit are continued on later pages;
+ * once a note of this page is carried on, the page's later notes follow
+ * it whole. With numbering restarting on every page, each call is
+ * renumbered here.
  */
 export function addNotes(E, line, ids, element, lead = E.lead, tight = false) {
   const page = E.page;
