@@ -6,7 +6,8 @@ import { limit, newPage } from './pages.js';
 /**
  * The state to come back to: the page count, the current page, its
  * operation count, whether it runs long and its last note call, the
- * position, its footnotes, the notes carried over, the picture wrap and
+ * position, its footnotes (and whether the space above them gave), the
+ * notes carried over, the picture wrap and
  * list numbering, the lines reported unplaced, and whatever else the
  * caller keeps (`extra`, copied).
  */
@@ -24,6 +25,7 @@ export function snapshot(E, extra = {}) {
     fnDone: page.fnDone,
     fn: page.fn.slice(),
     fnCount: page.fnCount,
+    fnTight: page.fnTight,
     fnIds: page.fnIds ? new Map(page.fnIds) : null,
     carried: E.carried ? E.carried.map((c) => ({ ...c })) : [],
     wrap: E.wrap,
@@ -56,8 +58,9 @@ export function restore(E, snap) {
   page.fnDone = snap.fnDone;
   page.fn = snap.fn.slice();
   page.fnCount = snap.fnCount;
-  if (snap.fnIds) page.fnIds = new Map(snap.fnIds);
-  else delete page.fnIds;
+  page.fnTight = snap.fnTight;
+  // Set back rather than deleted: a page keeps one shape.
+  page.fnIds = snap.fnIds ? new Map(snap.fnIds) : null;
   E.carried = snap.carried.map((c) => ({ ...c }));
   E.y = snap.y;
   E.wrap = snap.wrap;
