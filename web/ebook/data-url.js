@@ -1,7 +1,8 @@
 // Pictures as the book holds them (data URLs) and as the archive holds them
 // (files): their type, their bytes and the names they may be written under.
 import { base64ToBytes, bytesToBase64 } from '../book/base64.js';
-import { elementMemo } from '../recent-map.js';
+
+export { markupWithoutData, withoutDataSources } from '../book/picture-data.js';
 
 /**
  * The picture types an ebook file may be named after: MIME type → file
@@ -36,20 +37,6 @@ export function dataURLParts(src) {
   let mime = m[1].toLowerCase();
   if (mime === 'image/jpg') mime = 'image/jpeg';
   return { mime, base64: Boolean(m[3]), start: m[0].length };
-}
-
-const DATA_SRC_VALUE = /\bsrc="data:[^"]*"/g;
-
-/**
- * An element's markup with each `src="data:…"` written `src=""`: every
- * store of a run reads the book's tags and classes, and a chapter's
- * pictures are megabytes of base64 in which none is to be found.
- */
-export const markupWithoutData = elementMemo(withoutDataSources);
-
-/** Markup with each `src="data:…"` written `src=""` (see `markupWithoutData`). */
-export function withoutDataSources(html) {
-  return html.includes('src="data:') ? html.replace(DATA_SRC_VALUE, 'src=""') : html;
 }
 
 // A data address by a few of its characters: its length, and some from

@@ -11,6 +11,7 @@ import { blocksOf } from './blocks.js';
 import { anchorHref, inEdition, indexOf } from './pages.js';
 import { text, xmlSafe } from './safe.js';
 import { elementMemo, recentMap } from '../recent-map.js';
+import { markupWithoutData } from '../book/picture-data.js';
 
 const FORMATS = new Set(['*', '1', 'i', 'a']);
 const RESTARTS = new Set(['book', 'chapter', 'page']);
@@ -80,11 +81,10 @@ function blockTexts(block, out) {
 
 // The markers of a text that an edition shows: blocks limited to other
 // editions are left out of the body, so their markers take no number.
-// `plain`, when the caller knows it: the text has no block limited to
-// some editions (finding that out reads the whole text, pictures and all).
+// `plain`: the text has no block limited to some editions.
 function shownMarkerIds(html, edition, plain) {
   const s = String(html ?? '');
-  if (plain ?? !s.includes('data-include')) return markerIds(s);
+  if (plain) return markerIds(s);
   const ids = [];
   for (const block of blocksOf(s)) {
     if (!block || !showsIn(block.include, edition)) continue;
@@ -93,13 +93,6 @@ function shownMarkerIds(html, edition, plain) {
   return ids;
 }
 
-// A picture's data in a text, megabytes in which no marker or edition
-// limit is found: left out before the text is searched or kept, since
-// passing over it costs more than the search (and hashing it as a key
-// more still). A value with markup in it is not data, and stays.
-const DATA_SRC = /\bsrc="data:[^"]*"/g;
-const withoutData = (s) => (s.includes('src="data:') ? s.replace(DATA_SRC, (m) => (m.includes('<') ? m : 'src=""')) : s);
-
 // The shown markers of long texts, kept for the life of the page by text
 // (and edition, for a text with blocks limited to some editions): the note
 // index is asked for again by every layout and preview, and most chapters
@@ -107,19 +100,18 @@ const withoutData = (s) => (s.includes('src="data:') ? s.replace(DATA_SRC, (m) =
 const KEPT = recentMap({ maxSize: 16_000_000 });
 const KEEP_FROM = 2000;
 
+// `light`: the text without its pictures' data, `plain` whether it has
+// no block limited to some editions. A plain text has the markers of its
+// light text, and is kept by that: a key of megabytes would be hashed.
 function keptMarkerIds(html, edition, plain, light) {
   const s = String(html ?? '');
   if (s.length < KEEP_FROM) return shownMarkerIds(s, edition, plain);
-  // A text without blocks limited to some editions has the markers of its
-  // text without pictures, and is kept by that.
-  const short = light ?? withoutData(s);
-  const isPlain = plain ?? !short.includes('data-include');
-  const key = isPlain ? short : s;
-  const entry = KEPT.get(key) || KEPT.set(key, { plain: isPlain, ids: new Map() });
-  const kind = entry.plain ? '' : edition;
+  const key = plain ? light : s;
+  const entry = KEPT.get(key) || KEPT.set(key, { ids: new Map() });
+  const kind = plain ? '' : edition;
   let ids = entry.ids.get(kind);
   if (!ids) {
-    ids = Object.freeze(shownMarkerIds(key, edition, entry.plain));
+    ids = Object.freeze(shownMarkerIds(key, edition, plain));
     entry.ids.set(kind, ids);
   }
   return ids;
@@ -129,17 +121,16 @@ function keptMarkerIds(html, edition, plain, light) {
 // text above holds a bounded number of characters, and a book whose
 // pictures add up to more would find none of its chapters there again.
 // A text with no block limited to some editions reads alike in all.
-const markersOf = elementMemo((html) => {
-  const light = withoutData(html);
-  return { html, light, plain: !light.includes('data-include'), ids: new Map() };
-});
+const markersOf = elementMemo((html) => ({ html, ids: new Map() }));
 
 function elementMarkerIds(el, edition) {
   const entry = markersOf(el);
-  const key = entry.plain ? '' : edition;
+  const light = markupWithoutData(el);
+  const plain = !light.includes('data-include');
+  const key = plain ? '' : edition;
   let ids = entry.ids.get(key);
   if (!ids) {
-    ids = keptMarkerIds(entry.html, edition, entry.plain, entry.light);
+    ids = keptMarkerIds(entry.html, edition, plain, light);
     entry.ids.set(key, ids);
   }
   return ids;
