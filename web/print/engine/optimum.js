@@ -383,7 +383,7 @@ function search(items, avail, tolerance, hyphens, count = 0) {
       const total = q.total[a] + d;
       const line = aLine + 1;
       if (line > most) continue;
-      const key = ((count ? line : Math.min(line, avail.steady)) * 4 + fit) * 3 + run;
+      const key = ((count ? line : Math.min(line, steady)) * 4 + fit) * 3 + run;
       const at = nextKeys.indexOf(key);
       if (at < 0 || total < q.total[next[at]]) {
         if (start < 0) start = after(i);
